@@ -1,0 +1,7 @@
+#include "lib/run.h"
+
+namespace corvantis_lib {
+
+int run() { return 0; }
+
+}  // namespace corvantis_lib
