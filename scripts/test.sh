@@ -15,9 +15,9 @@ xvfb-run -a ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 echo "== page unit tests"
 (cd ui && npx vitest run)
 
-if [ -f ui/tests/browser/run.mjs ]; then
+if compgen -G "ui/tests/browser/*.test.mjs" >/dev/null; then
   echo "== page in Chromium"
-  (cd ui && node tests/browser/run.mjs)
+  (cd ui && node --test --test-concurrency=1 tests/browser/)
 fi
 
 if [ -f tests/e2e/run.sh ]; then
