@@ -1,0 +1,13 @@
+import { useAppStore } from "../store";
+
+/** The screen reader's notice of refreshes and scan failures; Portuguese in both languages. */
+export function LiveRegion() {
+  const scanError = useAppStore((s) => s.scanError);
+  const refreshing = useAppStore((s) => s.refreshing);
+  const text = scanError ?? (refreshing ? "Atualizando skills…" : "");
+  return (
+    <div className="sr-only" role={scanError ? "alert" : "status"} aria-live="polite" aria-atomic="true">
+      {text}
+    </div>
+  );
+}
