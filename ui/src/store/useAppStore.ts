@@ -77,6 +77,26 @@ export const useAppStore = create<AppStore>()((set, get) => {
     get().showToast(done);
   }
 
+  // Sends one file command; on success rescans (then runs `after`) and
+  // confirms. A failure leaves the skills as they were and runs no scan.
+  async function fileAction(
+    send: () => Promise<unknown>,
+    failed: string,
+    done: string,
+    after?: () => Promise<void>,
+  ): Promise<boolean> {
+    try {
+      await send();
+    } catch (e) {
+      get().showToast(`${failed}: ${errorText(e)}`);
+      return false;
+    }
+    await get().scan();
+    if (after) await after();
+    get().showToast(done);
+    return true;
+  }
+
   const actions: Actions = {
     async scan() {
       if (!isInShell()) {
@@ -239,40 +259,28 @@ export const useAppStore = create<AppStore>()((set, get) => {
     },
 
     async removeSkill(path, archive = false) {
-      try {
-        await invoke("remove_skill", { path, archive: Boolean(archive) });
-      } catch (e) {
-        get().showToast(`Erro ao remover: ${errorText(e)}`);
-        return false;
-      }
-      await get().scan();
-      get().showToast(archive ? "Skill arquivada e removida ✓" : "Skill removida ✓");
-      return true;
+      return fileAction(
+        () => invoke("remove_skill", { path, archive: Boolean(archive) }),
+        "Erro ao remover",
+        archive ? "Skill arquivada e removida ✓" : "Skill removida ✓",
+      );
     },
 
     async moveSkill(source, destination, duplicate = false) {
-      try {
-        await invoke("move_skill", { source, destination, duplicate: Boolean(duplicate) });
-      } catch (e) {
-        get().showToast(`Erro ao mover: ${errorText(e)}`);
-        return false;
-      }
-      await get().scan();
-      get().showToast(duplicate ? "Skill duplicada ✓" : "Skill movida ✓");
-      return true;
+      return fileAction(
+        () => invoke("move_skill", { source, destination, duplicate: Boolean(duplicate) }),
+        "Erro ao mover",
+        duplicate ? "Skill duplicada ✓" : "Skill movida ✓",
+      );
     },
 
     async removeOrphan(path, archive = false) {
-      try {
-        await invoke("remove_orphan", { path, archive: Boolean(archive) });
-      } catch (e) {
-        get().showToast(`Erro ao remover órfã: ${errorText(e)}`);
-        return false;
-      }
-      await get().scan();
-      await get().diagnoseInventory();
-      get().showToast(archive ? "Pasta órfã arquivada e removida ✓" : "Pasta órfã removida ✓");
-      return true;
+      return fileAction(
+        () => invoke("remove_orphan", { path, archive: Boolean(archive) }),
+        "Erro ao remover órfã",
+        archive ? "Pasta órfã arquivada e removida ✓" : "Pasta órfã removida ✓",
+        () => get().diagnoseInventory(),
+      );
     },
 
     showToast(text) {
