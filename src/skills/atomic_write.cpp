@@ -1,0 +1,66 @@
+#include "skills/atomic_write.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "skills/text.h"
+
+namespace corvantis {
+namespace {
+
+Error write_failed(int error) {
+  return err("write failed: " + os_error_text(error));
+}
+
+// Writes everything or returns the errno of the failure (0 on success).
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string pid_temp_name(std::string_view prefix) {
+  return std::string(prefix) + std::to_string(::getpid());
+}
+
+Status atomic_write(const std::filesystem::path& target, std::string_view bytes, std::string_view temp_name,
+                    Sync sync) {
+  const std::filesystem::path folder = target.parent_path();
+  const std::filesystem::path temp = folder / temp_name;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return write_failed(errno);
+  int error = write_all(fd, bytes);
+  if (error == 0 && sync == Sync::Yes && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return write_failed(error);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(temp.c_str());
+    return err("rename failed: " + os_error_text(error));
+  }
+  if (sync == Sync::Yes) sync_folder(folder.empty() ? std::filesystem::path(".") : folder);
+  return {};
+}
+
+}  // namespace corvantis

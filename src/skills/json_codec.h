@@ -1,0 +1,38 @@
+// Strict JSON reading and the two written forms, over nlohmann-json.
+// Reading refuses what a lenient parser lets through: an object that names a
+// key twice, a byte-order mark, and any text but white space around the
+// value. The decode helpers word their errors the same way for every record
+// ("invalid type: integer `1`, expected struct CustomFolder").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "skills/result.h"
+
+namespace corvantis {
+
+// One JSON value filling the whole text (white space around it allowed).
+Result<nlohmann::json> parse_json_strict(std::string_view text);
+
+// Compact (no white space) and pretty (two-space indent, no final line
+// break) text; non-ASCII characters are written as UTF-8. Fails only on a
+// string that is not valid UTF-8.
+Result<std::string> dump_compact(const nlohmann::ordered_json& value);
+Result<std::string> dump_pretty(const nlohmann::ordered_json& value);
+
+// Decode error texts.
+Error invalid_type(const nlohmann::json& found, std::string_view expected);
+Error invalid_length(std::size_t length, std::string_view expected);
+Error missing_field(std::string_view field);
+
+// Reads `object[field]` as a string or an unsigned 64-bit integer, or fails
+// with the decode texts above (a missing key is "missing field `x`").
+Result<std::string> string_field(const nlohmann::json& object, std::string_view field);
+Result<std::uint64_t> u64_field(const nlohmann::json& object, std::string_view field);
+Result<std::string> as_string(const nlohmann::json& value);
+Result<std::uint64_t> as_u64(const nlohmann::json& value);
+
+}  // namespace corvantis
