@@ -1,0 +1,142 @@
+// The built page alone in Chromium: demo mode, language, routes, the frame's
+// look, and the shell path against a stand-in of the injected object.
+
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { startHarness } from "./harness.mjs";
+
+let h;
+before(async () => {
+  h = await startHarness();
+});
+after(async () => {
+  await h?.close();
+});
+
+// Runs before the page's scripts: a stand-in for the shell's injected object.
+function fakeShell(skills) {
+  const calls = [];
+  const listeners = {};
+  const answers = {
+    scan_skills: skills,
+    get_custom_folders: [],
+    diagnose_inventory: { total_skills: skills.length, total_bytes: 0, issues: [], orphans: [] },
+    list_destinations: [],
+    watch_skills: null,
+  };
+  window.__fake = {
+    calls,
+    emit: (event, payload) => (listeners[event] ?? []).forEach((fn) => fn(payload)),
+  };
+  window.__CORVANTIS_IPC__ = Object.freeze({
+    invoke(cmd, args) {
+      calls.push(cmd);
+      return cmd in answers ? Promise.resolve(answers[cmd]) : Promise.reject(`Command ${cmd} not found`);
+    },
+    listen(event, fn) {
+      (listeners[event] ??= []).push(fn);
+      return Promise.resolve(() => {});
+    },
+  });
+}
+
+const skillPath = (id) => "/skills/" + encodeURIComponent(id);
+
+describe("the page in demo mode", () => {
+  it("mounts the frame and opens a sample skill from its route", async () => {
+    const page = await h.open(skillPath("demo:web-research"));
+    await page.getByRole("heading", { name: "web-research" }).waitFor();
+    assert.equal(await page.title(), "Corvantis");
+    assert.equal(await page.locator(".app-window > .liquid-pool").count(), 1);
+    assert.equal(await page.locator(".app-window main[data-drag-region]").count(), 1);
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
+    assert.deepEqual(page.errors, []);
+    await h.screenshot(page, "frame-demo");
+    await page.close();
+  });
+
+  for (const [stored, lang] of [
+    [undefined, "en"],
+    ["pt-BR", "pt-BR"],
+    ["en", "en"],
+    ["pt", "en"],
+  ]) {
+    it(`sets lang ${lang} on the root element for a stored ${stored ?? "nothing"}`, async () => {
+      const storage = stored === undefined ? {} : { "corvantis.lang": stored };
+      const page = await h.open("/", { storage });
+      await page.locator(".app-window").waitFor();
+      assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+      await page.close();
+    });
+  }
+
+  it("shows nothing at all on a path outside the route table", async () => {
+    const page = await h.open("/nowhere");
+    await page.waitForLoadState("load");
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => document.getElementById("root").innerHTML), "");
+    await page.close();
+  });
+
+  it("sets the type and the page base", async () => {
+    const page = await h.open("/");
+    await page.locator(".app-window").waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    const look = await page.evaluate(() => {
+      const body = getComputedStyle(document.body);
+      return {
+        size: body.fontSize,
+        lineHeight: body.lineHeight,
+        family: body.fontFamily,
+        overflow: body.overflow,
+        userSelect: body.userSelect,
+        background: body.backgroundColor,
+        geist: document.fonts.check("13px 'Geist Variable'"),
+        mono: document.fonts.check("13px 'Geist Mono Variable'"),
+      };
+    });
+    assert.equal(look.size, "13px");
+    assert.equal(look.lineHeight, "18.85px");
+    assert.match(look.family, /^"Geist Variable"/);
+    assert.equal(look.overflow, "hidden");
+    assert.equal(look.userSelect, "none");
+    assert.equal(look.background, "rgb(10, 10, 14)");
+    assert.equal(look.geist, true);
+    await page.close();
+  });
+
+  it("drifts the background, and stills it when reduced motion is asked for", async () => {
+    const drift = async (reducedMotion) => {
+      const page = await h.open("/", { reducedMotion });
+      await page.locator(".liquid-pool").waitFor({ state: "attached" });
+      const style = await page.evaluate(() => {
+        const s = getComputedStyle(document.querySelector(".liquid-pool"));
+        return { name: s.animationName, duration: s.animationDuration, iterations: s.animationIterationCount };
+      });
+      await page.close();
+      return style;
+    };
+    assert.deepEqual(await drift("no-preference"), { name: "liquid-drift", duration: "26s", iterations: "infinite" });
+    const still = await drift("reduce");
+    assert.equal(still.iterations, "1");
+    assert.ok(parseFloat(still.duration) < 0.001, still.duration);
+  });
+});
+
+describe("the page inside a shell", () => {
+  const id = "/home/u/.agents/skills/50%-off/SKILL.md";
+  const skills = [{ id, name: "half-price", description: "d", version: "", tools: ["Global"], path: id, mtime_ms: 1, size_bytes: 10, content: "" }];
+
+  it("loads through the commands, watches, and rescans after a change", async () => {
+    const page = await h.open(skillPath(id), { initScript: fakeShell, initArg: skills });
+    await page.getByRole("heading", { name: "half-price" }).waitFor();
+    await page.waitForFunction(() => window.__fake.calls.includes("watch_skills"));
+    const first = await page.evaluate(() => [...window.__fake.calls]);
+    assert.deepEqual(first.slice(0, 4).sort(), ["diagnose_inventory", "get_custom_folders", "list_destinations", "scan_skills"]);
+    await page.waitForTimeout(50);
+    await page.evaluate(() => window.__fake.emit("skills-changed", null));
+    await page.waitForFunction(() => window.__fake.calls.filter((c) => c === "scan_skills").length === 2);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
