@@ -21,3 +21,19 @@ export function normalizeSearchText(text: string): string {
     .replace(SPACE_RUNS, " ")
     .trim();
 }
+
+/**
+ * Keeps one derived value per object. The store keeps a skill's object while
+ * its file is unchanged, so search forms computed from it live as long as it.
+ */
+export function perObject<K extends object, V>(derive: (key: K) => V): (key: K) => V {
+  const cache = new WeakMap<K, V>();
+  return (key) => {
+    let value = cache.get(key);
+    if (value === undefined) {
+      value = derive(key);
+      cache.set(key, value);
+    }
+    return value;
+  };
+}
