@@ -123,6 +123,41 @@ describe("the page in demo mode", () => {
   });
 });
 
+describe("narrow windows", () => {
+  // The spotlight's classes, measured on stand-in elements at three widths.
+  for (const [width, expected] of [
+    [1440, { top: "126px", side: "0px", boxWidth: "620px", maxHeight: "540px", radius: "22px", align: "flex-start" }],
+    [800, { top: "72px", side: "12px", boxWidth: "620px", maxHeight: "684px", radius: "22px", align: "flex-start" }],
+    [600, { top: "12px", side: "12px", boxWidth: "576px", maxHeight: "684px", radius: "16px", align: "flex-start" }],
+  ]) {
+    it(`lays the spotlight out for a ${width} px window`, async () => {
+      const page = await h.open("/", { viewport: { width, height: 900 } });
+      await page.locator(".app-window").waitFor();
+      const got = await page.evaluate(() => {
+        const overlay = document.createElement("div");
+        overlay.className = "spotlight-overlay";
+        const box = document.createElement("div");
+        box.className = "spotlight-box";
+        box.style.height = "2000px";
+        overlay.append(box);
+        document.body.append(overlay);
+        const o = getComputedStyle(overlay);
+        const b = getComputedStyle(box);
+        return {
+          top: o.paddingTop,
+          side: o.paddingLeft,
+          boxWidth: `${box.getBoundingClientRect().width}px`,
+          maxHeight: b.maxHeight,
+          radius: b.borderTopLeftRadius,
+          align: o.alignItems,
+        };
+      });
+      assert.deepEqual(got, expected);
+      await page.close();
+    });
+  }
+});
+
 describe("the page inside a shell", () => {
   const id = "/home/u/.agents/skills/50%-off/SKILL.md";
   const skills = [{ id, name: "half-price", description: "d", version: "", tools: ["Global"], path: id, mtime_ms: 1, size_bytes: 10, content: "" }];
