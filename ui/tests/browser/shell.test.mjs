@@ -14,7 +14,7 @@ after(async () => {
 });
 
 // Runs before the page's scripts: a stand-in for the shell's injected object.
-function fakeShell(skills) {
+function fakeShell({ skills, refuse = [] }) {
   const calls = [];
   const listeners = {};
   const answers = {
@@ -31,6 +31,7 @@ function fakeShell(skills) {
   window.__CORVANTIS_IPC__ = Object.freeze({
     invoke(cmd, args) {
       calls.push(cmd);
+      if (refuse.includes(cmd)) return Promise.reject("sem acesso");
       return cmd in answers ? Promise.resolve(answers[cmd]) : Promise.reject(`Command ${cmd} not found`);
     },
     listen(event, fn) {
@@ -163,7 +164,7 @@ describe("the page inside a shell", () => {
   const skills = [{ id, name: "half-price", description: "d", version: "", tools: ["Global"], path: id, mtime_ms: 1, size_bytes: 10, content: "" }];
 
   it("loads through the commands, watches, and rescans after a change", async () => {
-    const page = await h.open(skillPath(id), { initScript: fakeShell, initArg: skills });
+    const page = await h.open(skillPath(id), { initScript: fakeShell, initArg: { skills } });
     await page.getByRole("heading", { name: "half-price" }).waitFor();
     await page.waitForFunction(() => window.__fake.calls.includes("watch_skills"));
     const first = await page.evaluate(() => [...window.__fake.calls]);
@@ -172,6 +173,30 @@ describe("the page inside a shell", () => {
     await page.evaluate(() => window.__fake.emit("skills-changed", null));
     await page.waitForFunction(() => window.__fake.calls.filter((c) => c === "scan_skills").length === 2);
     assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it("reports a failed diagnosis in the toast, over the screens and clear of the pointer", async () => {
+    const page = await h.open("/", { initScript: fakeShell, initArg: { skills, refuse: ["diagnose_inventory"] } });
+    const toast = page.getByText("Erro no diagnóstico: sem acesso");
+    await toast.waitFor();
+    await page.waitForTimeout(300);
+    const look = await toast.evaluate((el) => {
+      const own = getComputedStyle(el);
+      const frame = getComputedStyle(el.parentElement);
+      const box = el.getBoundingClientRect();
+      return {
+        role: el.getAttribute("role"),
+        position: frame.position,
+        zIndex: frame.zIndex,
+        pointer: own.pointerEvents,
+        gapBelow: innerHeight - box.bottom,
+        centred: Math.abs(box.left + box.width / 2 - innerWidth / 2) < 1,
+        size: own.fontSize,
+      };
+    });
+    assert.deepEqual(look, { role: "status", position: "fixed", zIndex: "90", pointer: "none", gapBelow: 24, centred: true, size: "12px" });
+    await h.screenshot(page, "toast");
     await page.close();
   });
 });
