@@ -83,6 +83,15 @@ describe("initial state", () => {
     expect(initialState()).toMatchObject({ tokenOverrides: {}, collections: [] });
   });
 
+  it("drops stored entries of the wrong shape and keeps the rest", () => {
+    localStorage.setItem(TOKENS_KEY, '{"a":1,"b":"x","c":null}');
+    localStorage.setItem(COLLECTIONS_KEY, '[{"id":"c","skillIds":["x",2]},5,{"name":"no id"},{"id":"d"}]');
+    expect(initialState()).toMatchObject({
+      tokenOverrides: { a: 1 },
+      collections: [{ id: "c", name: "", skillIds: ["x"] }],
+    });
+  });
+
   it("falls back to defaults when storage cannot be read", () => {
     vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
       throw new Error("denied");

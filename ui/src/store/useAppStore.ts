@@ -25,12 +25,24 @@ export const COLLECTIONS_KEY = "corvantis.collections.v1";
 
 export const TOAST_MS = 2400;
 
-function isTokenMap(v: unknown): v is Record<string, number> {
+function isObject(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === "object" && !Array.isArray(v);
 }
 
-function isCollectionList(v: unknown): v is Collection[] {
-  return Array.isArray(v);
+// Stored values are read back defensively: entries of the wrong shape would
+// otherwise break the screens that sort and filter by them.
+function tokenMapFrom(v: Record<string, unknown>): Record<string, number> {
+  const out: Record<string, number> = {};
+  for (const [id, n] of Object.entries(v)) if (typeof n === "number" && Number.isFinite(n)) out[id] = n;
+  return out;
+}
+
+function collectionsFrom(v: unknown[]): Collection[] {
+  return v.filter(isObject).flatMap((c) =>
+    typeof c.id === "string" && Array.isArray(c.skillIds)
+      ? [{ id: c.id, name: typeof c.name === "string" ? c.name : "", skillIds: c.skillIds.filter((x) => typeof x === "string") }]
+      : [],
+  );
 }
 
 /** The store's starting state; reads the three storage keys. */
@@ -46,12 +58,12 @@ export function initialState(): State {
     collectionFilter: null,
     folderFilter: null,
     sortBy: "name",
-    tokenOverrides: readJson(TOKENS_KEY, {}, isTokenMap),
+    tokenOverrides: tokenMapFrom(readJson(TOKENS_KEY, {}, isObject)),
     toast: null,
     customFolders: [],
     destinations: [],
     inventory: null,
-    collections: readJson(COLLECTIONS_KEY, [], isCollectionList),
+    collections: collectionsFrom(readJson(COLLECTIONS_KEY, [], Array.isArray)),
   };
 }
 
