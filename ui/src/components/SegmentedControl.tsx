@@ -8,12 +8,19 @@ interface SegmentedControlProps<K extends string> {
   value: K;
   onChange: (key: K) => void;
   ariaLabel: string;
+  className?: string;
 }
 
 /** A row of mutually exclusive buttons; the chosen one is pressed. */
-export function SegmentedControl<K extends string>({ options, value, onChange, ariaLabel }: SegmentedControlProps<K>) {
+export function SegmentedControl<K extends string>({
+  options,
+  value,
+  onChange,
+  ariaLabel,
+  className = "",
+}: SegmentedControlProps<K>) {
   return (
-    <div className="segmented" aria-label={ariaLabel}>
+    <div className={`segmented ${className}`} aria-label={ariaLabel}>
       {options.map((option) => {
         const active = option.key === value;
         return (

@@ -1,4 +1,171 @@
-// Placeholder until the screen is built.
+import { FileQuestionMark } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useNavigate } from "react-router";
+import { skillRoute, useRouteSkillId } from "../../app/routeSkillId";
+import { EmptyState } from "../../components/EmptyState";
+import { SegmentedControl } from "../../components/SegmentedControl";
+import { useI18n } from "../../i18n";
+import { useAppStore, type SortBy } from "../../store";
+import { entranceDelayMs, filterSkills, listTitle, mergeCopies, sortRows } from "./listRows";
+import { SkillRow } from "./SkillRow";
+
+export const REQUEST_NAVIGATION_EVENT = "corvantis:request-navigation";
+
+/**
+ * Rows are mounted in steps as the user scrolls towards them, so a list of
+ * thousands costs what one screenful costs while the user types; a new step
+ * is mounted well below the visible end, where its entrance plays unseen.
+ */
+const ROWS_PER_STEP = 80;
+const MOUNT_AHEAD_PX = 1600;
+
+/**
+ * Asks whether the skill may open (the detail cancels while it holds unsaved
+ * edits) and, unless refused, goes to its route.
+ */
+export function useOpenSkill(): (id: string) => void {
+  const navigate = useNavigate();
+  return useCallback(
+    (id: string) => {
+      const request = new CustomEvent(REQUEST_NAVIGATION_EVENT, { cancelable: true, detail: { id } });
+      if (window.dispatchEvent(request)) navigate(skillRoute(id));
+    },
+    [navigate],
+  );
+}
+
+function useRowsDerivation() {
+  const skills = useAppStore((s) => s.skills);
+  const query = useAppStore((s) => s.query);
+  const folderFilter = useAppStore((s) => s.folderFilter);
+  const toolFilter = useAppStore((s) => s.toolFilter);
+  const collectionFilter = useAppStore((s) => s.collectionFilter);
+  const collections = useAppStore((s) => s.collections);
+  const customFolders = useAppStore((s) => s.customFolders);
+  const sortBy = useAppStore((s) => s.sortBy);
+  const tokenOverrides = useAppStore((s) => s.tokenOverrides);
+  const { t } = useI18n();
+
+  const merged = useMemo(
+    () => mergeCopies(filterSkills(skills, { query, folderFilter, toolFilter, collectionFilter, collections })),
+    [skills, query, folderFilter, toolFilter, collectionFilter, collections],
+  );
+  const rows = useMemo(() => sortRows(merged, sortBy, tokenOverrides), [merged, sortBy, tokenOverrides]);
+  const title = useMemo(
+    () =>
+      listTitle(
+        { query, folderFilter, toolFilter, collectionFilter, collections, customFolders },
+        t("sb.allSkills"),
+      ),
+    [query, folderFilter, toolFilter, collectionFilter, collections, customFolders, t],
+  );
+  // What the user chose to see; a new choice starts the stepwise mounting afresh.
+  const view = `${query}\u0000${folderFilter}\u0000${toolFilter}\u0000${collectionFilter}\u0000${sortBy}`;
+  return { rows, title, total: skills.length, view };
+}
+
+function useMountedCount(total: number, view: string, activeIndex: number, scroller: React.RefObject<HTMLElement | null>) {
+  const [state, setState] = useState({ view, count: ROWS_PER_STEP });
+  const count = state.view === view ? state.count : ROWS_PER_STEP;
+  if (state.view !== view) setState({ view, count });
+  const sentinel = useRef<HTMLDivElement | null>(null);
+  const more = count < total;
+
+  useEffect(() => {
+    const target = sentinel.current;
+    if (!more || !target || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) {
+          setState((s) => (s.view === view ? { view, count: s.count + ROWS_PER_STEP } : s));
+        }
+      },
+      { root: scroller.current, rootMargin: `0px 0px ${MOUNT_AHEAD_PX}px 0px` },
+    );
+    observer.observe(target);
+    return () => observer.disconnect();
+  }, [count, more, view, scroller]);
+
+  const shown = typeof IntersectionObserver === "undefined" ? total : Math.max(count, activeIndex + 1);
+  return { shown: Math.min(shown, total), sentinel: more ? sentinel : null };
+}
+
+/** The column of skills beside the detail: filtered, merged, sorted, opened by route. */
 export function SkillList() {
-  return null;
+  const { t } = useI18n();
+  const sortBy = useAppStore((s) => s.sortBy);
+  const setSortBy = useAppStore((s) => s.setSortBy);
+  const loading = useAppStore((s) => s.loading);
+  const demo = useAppStore((s) => s.demo);
+  const scan = useAppStore((s) => s.scan);
+  const activeId = useRouteSkillId();
+  const openSkill = useOpenSkill();
+  const { rows, title, total, view } = useRowsDerivation();
+  const activeIndex = useMemo(() => rows.findIndex((r) => r.id === activeId), [rows, activeId]);
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const { shown, sentinel } = useMountedCount(rows.length, view, activeIndex, scroller);
+
+  const sortOptions = useMemo(
+    () =>
+      [
+        { key: "name", label: t("list.name") },
+        { key: "tokens", label: t("list.tokens") },
+        { key: "newest", label: t("list.newest") },
+        { key: "oldest", label: t("list.oldest") },
+      ] satisfies { key: SortBy; label: string }[],
+    [t],
+  );
+
+  let body: React.ReactNode;
+  if (rows.length === 0 && loading) {
+    body = <p className="py-10 text-center text-[12px] text-[var(--text-tertiary)]">{t("list.scanning")}</p>;
+  } else if (rows.length === 0) {
+    body = (
+      <div className="p-3">
+        <EmptyState
+          icon={FileQuestionMark}
+          title={t("list.noneFound")}
+          description={t(demo ? "list.emptyDemo" : "list.emptyReal")}
+          action={
+            <button
+              type="button"
+              className="mt-1 rounded-full border border-[var(--hairline-strong)] bg-white/[0.06] px-4 py-1 text-[12px] font-medium text-white hover:bg-white/[0.12]"
+              onClick={() => void scan()}
+            >
+              {t("list.rescan")}
+            </button>
+          }
+        />
+      </div>
+    );
+  } else {
+    body = (
+      <>
+        {rows.slice(0, shown).map((row, index) => (
+          <div key={row.id} className="anim-fade-up" style={{ animationDelay: `${entranceDelayMs(index)}ms` }}>
+            <SkillRow row={row} active={row.id === activeId} onOpen={openSkill} />
+          </div>
+        ))}
+        {sentinel && <div ref={sentinel} aria-hidden="true" className="h-px" />}
+      </>
+    );
+  }
+
+  return (
+    <section className="glass-panel flex w-[340px] shrink-0 flex-col" data-testid="skill-list">
+      <header className="flex flex-col gap-2 border-b border-[var(--hairline)] px-4 pt-4 pb-3">
+        <h2 className="truncate text-[12px] font-semibold text-white" title={title}>
+          {title}
+        </h2>
+        <SegmentedControl options={sortOptions} value={sortBy} onChange={setSortBy} ariaLabel={t("list.sortAria")} className="self-start" />
+      </header>
+      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto">
+        {body}
+      </div>
+      <footer className="caption border-t border-[var(--hairline)] px-4 py-2 tabular-nums">
+        {t("list.count", { n: rows.length, m: total })}
+        {demo && ` · ${t("sb.demo")}`}
+      </footer>
+    </section>
+  );
 }

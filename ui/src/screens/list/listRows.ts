@@ -3,7 +3,7 @@
 
 import { estimateTokens } from "../../lib/format";
 import { normalizeSearchText, perObject } from "../../lib/search";
-import type { Collection, CustomFolder, SortBy, ToolFilter, UiSkill } from "../../store";
+import type { Collection, CustomFolder, SortBy, ToolFilter, ToolId, UiSkill } from "../../store";
 import { folderLabel } from "../sidebar/folders";
 import { toolInfo } from "../sidebar/tools";
 
@@ -59,12 +59,6 @@ export function filterSkills(skills: readonly UiSkill[], filters: ListFilters): 
   });
 }
 
-interface Folding {
-  row: ListRow;
-  tools: Set<string>;
-  locations: Set<string>;
-}
-
 function addNew<T>(into: T[], seen: Set<T>, items: readonly T[]): void {
   for (const item of items) {
     if (!seen.has(item)) {
@@ -74,30 +68,36 @@ function addNew<T>(into: T[], seen: Set<T>, items: readonly T[]): void {
   }
 }
 
+function foldCopies(copies: readonly UiSkill[]): ListRow {
+  const first = copies[0];
+  const row: ListRow = { ...first, tools: [], locations: [] };
+  const tools = new Set<ToolId>();
+  const locations = new Set<string>();
+  for (const copy of copies) {
+    addNew(row.tools, tools, copy.tools);
+    addNew(row.locations, locations, [copy.path, ...((copy as Partial<ListRow>).locations ?? [])]);
+  }
+  return row;
+}
+
+// A skill standing alone keeps one row object for as long as the store keeps
+// the skill, so a row that stays in the list is not drawn again on a keystroke.
+const loneRow = perObject((skill: UiSkill): ListRow => foldCopies([skill]));
+
 /**
  * Folds copies with the same normalised name and the same loaded text into
  * the first one's row, in one pass; rows keep the order of first appearance.
  * The row's other fields stay the first copy's, so it opens, sizes and dates that copy.
  */
 export function mergeCopies(skills: readonly UiSkill[]): ListRow[] {
-  const rows: ListRow[] = [];
-  const byKey = new Map<string, Folding>();
+  const groups = new Map<string, UiSkill[]>();
   for (const skill of skills) {
     const key = `${searchForms(skill).name}\u0000${skill.content}`;
-    const incoming = (skill as Partial<ListRow>).locations ?? [];
-    const folding = byKey.get(key);
-    if (folding === undefined) {
-      const row: ListRow = { ...skill, tools: [...skill.tools], locations: [] };
-      const locations = new Set<string>();
-      addNew(row.locations, locations, [skill.path, ...incoming]);
-      byKey.set(key, { row, tools: new Set(row.tools), locations });
-      rows.push(row);
-      continue;
-    }
-    addNew(folding.row.tools, folding.tools, skill.tools);
-    addNew(folding.row.locations, folding.locations, [skill.path, ...incoming]);
+    const group = groups.get(key);
+    if (group) group.push(skill);
+    else groups.set(key, [skill]);
   }
-  return rows;
+  return Array.from(groups.values(), (copies) => (copies.length === 1 ? loneRow(copies[0]) : foldCopies(copies)));
 }
 
 /** The user's override when one is set, else the estimate from the file size. */
