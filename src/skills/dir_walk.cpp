@@ -1,0 +1,110 @@
+#include "skills/dir_walk.h"
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "skills/tool_roots.h"
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+
+EntryKind kind_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  return EntryKind::Other;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+struct OpenFolder {
+  std::unique_ptr<DIR, DirCloser> dir;
+  fs::path path;
+  int depth;
+};
+
+}  // namespace
+
+WalkOptions pruning_walk(int max_depth) {
+  return {max_depth, [](std::string_view name) { return is_ignored_dir_name(name); }};
+}
+
+WalkOptions unpruned_walk(int max_depth) {
+  return {max_depth, nullptr};
+}
+
+void walk_dir(const fs::path& start, const WalkOptions& options,
+              const std::function<bool(const WalkEntry&)>& on_entry,
+              const std::function<void(const fs::path&)>& on_error) {
+  struct stat st {};
+  if (::stat(start.c_str(), &st) != 0) {
+    on_error(start);
+    return;
+  }
+  const EntryKind start_kind = kind_of_mode(st.st_mode);
+  if (!on_entry({start, {}, 0, start_kind})) return;
+  if (start_kind != EntryKind::Folder || options.max_depth < 1) return;
+
+  // One open folder per level keeps memory flat whatever the tree's width.
+  std::vector<OpenFolder> stack;
+  auto open_folder = [&](fs::path path, int depth) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) {
+      on_error(path);
+      return;
+    }
+    stack.push_back({std::unique_ptr<DIR, DirCloser>(dir), std::move(path), depth});
+  };
+  open_folder(start, 0);
+  while (!stack.empty()) {
+    OpenFolder& top = stack.back();
+    errno = 0;
+    const dirent* d = ::readdir(top.dir.get());
+    if (!d) {
+      if (errno != 0) on_error(top.path);
+      stack.pop_back();
+      continue;
+    }
+    const std::string_view name(d->d_name);
+    if (name == "." || name == "..") continue;
+    const int depth = top.depth + 1;
+    fs::path path = top.path / name;
+    EntryKind kind;
+    switch (d->d_type) {
+      case DT_REG:
+        kind = EntryKind::File;
+        break;
+      case DT_DIR:
+        kind = EntryKind::Folder;
+        break;
+      case DT_LNK:
+        kind = EntryKind::Link;
+        break;
+      case DT_UNKNOWN: {
+        struct stat entry_stat {};
+        if (::lstat(path.c_str(), &entry_stat) != 0) {
+          on_error(path);
+          continue;
+        }
+        kind = kind_of_mode(entry_stat.st_mode);
+        break;
+      }
+      default:
+        kind = EntryKind::Other;
+        break;
+    }
+    if (kind == EntryKind::Folder && options.prune_folder && options.prune_folder(name)) continue;
+    if (!on_entry({path, name, depth, kind})) return;
+    if (kind == EntryKind::Folder && depth < options.max_depth) open_folder(std::move(path), depth);
+  }
+}
+
+}  // namespace corvantis

@@ -1,0 +1,113 @@
+#include "skills/skill_reader.h"
+
+#include <string>
+
+#include "skills/text.h"
+
+namespace corvantis {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct FrontMatter {
+  std::optional<std::string> name, description, version;
+};
+
+std::string_view strip_both_ends(std::string_view text, char c) {
+  while (!text.empty() && text.front() == c) text.remove_prefix(1);
+  while (!text.empty() && text.back() == c) text.remove_suffix(1);
+  return text;
+}
+
+FrontMatter read_front_matter(std::string_view text) {
+  FrontMatter keys;
+  while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (!text.starts_with("---")) return keys;
+  text.remove_prefix(3);
+  const size_t close = text.find("\n---");
+  if (close == std::string_view::npos) return keys;
+  std::string_view block = text.substr(0, close);
+  while (true) {
+    const size_t end = block.find('\n');
+    std::string_view line = block.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+      std::string_view key = trim_white_space(line.substr(0, colon));
+      std::string_view value = trim_white_space(line.substr(colon + 1));
+      value = strip_both_ends(strip_both_ends(value, '"'), '\'');
+      if (!value.empty()) {
+        if (key == "name")
+          keys.name = std::string(value);
+        else if (key == "description")
+          keys.description = std::string(value);
+        else if (key == "version")
+          keys.version = std::string(value);
+      }
+    }
+    if (end == std::string_view::npos) break;
+    block.remove_prefix(end + 1);
+  }
+  return keys;
+}
+
+std::string folder_name_or_unnamed(const std::filesystem::path& file) {
+  if (auto folder = last_component(file.parent_path())) {
+    if (auto text = utf8_text(*folder)) return *text;
+  }
+  return "unnamed";
+}
+
+}  // namespace
+
+std::uint64_t mtime_ms(const struct stat& st) {
+  if (st.st_mtim.tv_sec < 0) return 0;
+  return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1000000;
+}
+
+std::uint64_t mtime_ms(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return mtime_ms(st);
+}
+
+bool has_md_extension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  return ascii_iequals(extension, "md") || ascii_iequals(extension, "mdc");
+}
+
+bool is_md(const std::filesystem::path& path) {
+  auto name = last_component(path);
+  if (!name || !has_md_extension(name->native())) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std::string_view label) {
+  auto text = read_utf8_file(file);
+  if (!text) return std::nullopt;
+  FrontMatter keys = read_front_matter(*text);
+
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::canonical(file, ec);
+  if (ec) canonical = file;
+
+  SkillFile out{std::move(canonical), {}};
+  DiscoveredSkill& skill = out.skill;
+  skill.id = path_text(out.canonical);
+  skill.name = keys.name ? std::move(*keys.name) : folder_name_or_unnamed(file);
+  skill.description = keys.description.value_or("");
+  skill.version = keys.version.value_or("");
+  skill.tools = {std::string(label)};
+  skill.path = path_text(file);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    skill.mtime_ms = mtime_ms(st);
+    skill.size_bytes = static_cast<std::uint64_t>(st.st_size);
+  }
+  return out;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,116 @@
+#include "skills/fingerprint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_home.h"
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSha256OfX = "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881";
+
+void set_mtime(const fs::path& path, time_t seconds, long nanoseconds) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::string root_line(const fs::path& root) {
+  struct stat st {};
+  EXPECT_EQ(::stat(root.c_str(), &st), 0);
+  return root.string() + ":" +
+         std::to_string(static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000) +
+         ":" + std::to_string(st.st_size);
+}
+
+TEST(Sha256FileHex, HashesTheWholeContentOrIsEmpty) {
+  testing::TempHome home;
+  EXPECT_EQ(sha256_file_hex(home.write("f", "x")), kSha256OfX);
+  EXPECT_EQ(sha256_file_hex(home.path() / "missing"), "");
+}
+
+TEST(ScanFingerprint, HasOneLinePerRootAndPerSkillFileSortedAndJoined) {
+  testing::TempHome home;
+  auto root = home.path() / "r";
+  auto upper = home.write("r/b/SKILL.md", "x");
+  auto mixed = home.write("r/a/Skill.MD", "x");
+  set_mtime(upper, 1700000000, 123999999);
+  set_mtime(mixed, 1600000000, 0);
+  auto missing = home.path() / "missing";
+  // Sorted bytewise: "/" sorts before ":", so a root's files come before its own line.
+  EXPECT_EQ(scan_fingerprint({root, missing}), missing.string() + ":0:0|" + mixed.string() +
+                                                   ":1600000000000:1:" + kSha256OfX + "|" + upper.string() +
+                                                   ":1700000000123:1:" + kSha256OfX + "|" + root_line(root));
+  EXPECT_EQ(scan_fingerprint({}), "");
+}
+
+TEST(ScanFingerprint, LeavesOutLinksIgnoredFoldersDeepFilesAndOtherNames) {
+  testing::TempHome home;
+  auto root = home.path() / "r";
+  home.write("r/.git/SKILL.md", "x");
+  home.write("r/node_modules/SKILL.md", "x");
+  home.write("r/1/2/3/4/5/6/7/8/SKILL.md", "x");
+  home.write("r/a/SKILL.md.bak", "x");
+  home.write("r/a/README.md", "x");
+  auto real = home.write("elsewhere/SKILL.md", "x");
+  fs::create_symlink(real, root / "a/SKILL.md");
+  fs::create_directory_symlink(home.path() / "elsewhere", root / "linked");
+  EXPECT_EQ(scan_fingerprint({root}), root_line(root));
+  auto kept = home.write("r/1/2/3/4/5/6/7/SKILL.md", "x");
+  auto dot_agent = home.write("r/.claude/SKILL.md", "x");
+  auto fingerprint = scan_fingerprint({root});
+  EXPECT_NE(fingerprint.find(kept.string() + ":"), std::string::npos);
+  EXPECT_NE(fingerprint.find(dot_agent.string() + ":"), std::string::npos);
+}
+
+TEST(ScanFingerprint, CountsARootGivenTwiceTwice) {
+  testing::TempHome home;
+  auto skill = home.write("r/a/SKILL.md", "x");
+  auto fingerprint = scan_fingerprint({home.path() / "r", home.path() / "r"});
+  EXPECT_EQ(std::count(fingerprint.begin(), fingerprint.end(), '|'), 3);
+}
+
+TEST(ScanFingerprint, KeepsOnlyTheRootLineWhenTheWalkMeetsAnError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  testing::TempHome home;
+  auto root = home.path() / "r";
+  home.write("r/a/SKILL.md", "x");
+  home.write("r/locked/b/SKILL.md", "x");
+  fs::permissions(root / "locked", fs::perms::none);
+  EXPECT_EQ(scan_fingerprint({root}), root_line(root));
+}
+
+TEST(ScanFingerprint, HashesManyFilesInParallelToTheSameText) {
+  testing::TempHome home;
+  auto root = home.path() / "r";
+  std::vector<std::string> lines = {""};
+  for (int i = 0; i < 64; ++i) {
+    auto file = home.write("r/s" + std::to_string(i) + "/SKILL.md", std::string(100 + i, 'a' + i % 26));
+    set_mtime(file, 1700000000, 0);
+    lines.push_back(file.string() + ":1700000000000:" + std::to_string(100 + i) + ":" +
+                    sha256_file_hex(file));
+  }
+  lines[0] = root_line(root);
+  std::sort(lines.begin(), lines.end());
+  std::string expected;
+  for (const auto& line : lines) expected += (expected.empty() ? "" : "|") + line;
+  EXPECT_EQ(scan_fingerprint({root}), expected);
+}
+
+TEST(ScanFingerprint, ChangesWhenASkillFileIsEditedInPlace) {
+  testing::TempHome home;
+  auto file = home.write("r/a/SKILL.md", "x");
+  set_mtime(file, 1700000000, 0);
+  auto before = scan_fingerprint({home.path() / "r"});
+  home.write("r/a/SKILL.md", "y");
+  set_mtime(file, 1700000000, 0);
+  EXPECT_NE(scan_fingerprint({home.path() / "r"}), before);
+}
+
+}  // namespace
+}  // namespace corvantis
