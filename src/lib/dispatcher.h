@@ -1,0 +1,44 @@
+// The command dispatcher: maps the sixteen named commands of the page to the
+// skill library and the catalog. It matches the name exactly, decodes each
+// argument by its key in a fixed order, runs the operation and replies with
+// the result as JSON or with the operation's error text. Thirteen commands run
+// on the calling (main) thread; `search_skills`, `fetch_skill_md` and
+// `install_skill` run on the asynchronous run time and decode their arguments
+// there. Every handled call is replied to exactly once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "skills/app_handle.h"
+#include "skills/result.h"
+
+namespace corvantis_lib {
+
+// The body of a command call as the shell received it: a JSON object, or raw bytes.
+using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+// Delivers one command's outcome: the JSON result, or the error text for a rejection.
+// May be called on any thread (async commands reply from a worker); the shell marshals it to the main loop.
+using Reply = std::function<void(corvantis::Result<nlohmann::json>)>;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(std::shared_ptr<const corvantis::AppHandle> app);
+  ~Dispatcher();
+  // Runs one of the sixteen commands and returns true, calling `reply` exactly once (now for
+  // the synchronous commands, later from a worker for the three catalog commands).
+  // Returns false, without calling `reply`, when `name` is none of them; the shell then rejects
+  // the call with "Command {name} not found".
+  bool dispatch(std::string_view name, Payload payload, Reply reply);
+
+ private:
+  std::shared_ptr<const corvantis::AppHandle> app_;
+};
+
+}  // namespace corvantis_lib
