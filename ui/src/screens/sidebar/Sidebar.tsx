@@ -434,7 +434,7 @@ export function Sidebar() {
       <Section delayMs={150} className="shrink-0 px-[10px] pt-[8px] pb-[12px]">
         {collapsed ? (
           <div className="flex flex-col items-center gap-[6px]">
-            <div className="h-px w-[24px] bg-[var(--hairline)]" role="separator" />
+            <div className="h-px w-[24px] bg-[var(--hairline)]" aria-hidden="true" />
             {errorMark}
             {rescanButton}
             {sideButton(true)}
@@ -454,7 +454,7 @@ export function Sidebar() {
                 </span>
               </button>
             )}
-            <div className="h-px bg-[var(--hairline)]" role="separator" />
+            <div className="h-px bg-[var(--hairline)]" aria-hidden="true" />
             <div className="flex items-center gap-[6px] pt-[8px] pb-[8px]">
               <span className="size-[6px] shrink-0 rounded-full bg-[#30d158] shadow-[0_0_6px_rgba(48,209,88,0.6)]" />
               <span className="caption min-w-0 flex-1 truncate tabular-nums">

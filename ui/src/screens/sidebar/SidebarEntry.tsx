@@ -74,7 +74,7 @@ export function SidebarEntry({
 /** A section heading: the label and a fading rule; a short hairline when collapsed. */
 export function SectionHeading({ label, collapsed }: { label: string; collapsed: boolean }) {
   if (collapsed) {
-    return <div className="mx-auto my-[10px] h-px w-[24px] bg-[var(--hairline)]" role="separator" />;
+    return <div className="mx-auto my-[10px] h-px w-[24px] bg-[var(--hairline)]" aria-hidden="true" />;
   }
   return (
     <div className="mt-[14px] mb-[6px] flex items-center gap-[8px] px-[8px]">
