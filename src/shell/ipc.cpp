@@ -1,0 +1,133 @@
+#include "shell/ipc.h"
+
+#include <atomic>
+#include <utility>
+
+#include "config/app_config.h"
+#include "shell/grants.h"
+#include "shell/main_thread.h"
+#include "shell/page_bridge.h"
+#include "shell/uri_scheme.h"
+
+namespace corvantis::shell {
+
+using nlohmann::json;
+
+std::string to_json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+corvantis::Result<ParsedCall> parse_call(std::string_view text) {
+  json message = json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return corvantis::err("malformed call from the page");
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) return corvantis::err("malformed call from the page: no command name");
+  if (const auto bytes = message.find("bytes"); bytes != message.end()) {
+    std::vector<std::uint8_t> body;
+    if (!bytes->is_array()) return corvantis::err("malformed call from the page: bytes");
+    for (const auto& b : *bytes) {
+      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return corvantis::err("malformed call from the page: bytes");
+      body.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+    }
+    return ParsedCall{cmd->get<std::string>(), std::move(body)};
+  }
+  json args = json::object();
+  if (const auto a = message.find("args"); a != message.end()) args = std::move(*a);
+  return ParsedCall{cmd->get<std::string>(), std::move(args)};
+}
+
+namespace {
+
+// One pending answer to the page. Answered once, on the main loop; if every
+// copy of the reply is dropped unanswered the page still gets a rejection
+// instead of a promise that never settles.
+class PageAnswer {
+ public:
+  PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PageAnswer() {
+    if (!answered_.exchange(true)) send(reply_, context_, {{"ok", false}, {"error", "the call ended without a reply"}});
+    post_to_main([reply = reply_, context = context_] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  void answer(corvantis::Result<json> result) {
+    if (answered_.exchange(true)) return;
+    send(reply_, context_,
+         result ? json{{"ok", true}, {"value", std::move(result).value()}} : json{{"ok", false}, {"error", result.error()}});
+  }
+
+ private:
+  static void send(WebKitScriptMessageReply* reply, JSCContext* context, json envelope) {
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    post_to_main([reply, context, text = to_json_text(envelope)] {
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
+IpcRouter::IpcRouter(WindowHost& host, CommandHandler commands, std::vector<std::unique_ptr<Service>> services)
+    : host_(host), commands_(std::move(commands)) {
+  for (auto& s : services) {
+    std::string name(s->name());
+    services_.emplace(std::move(name), std::move(s));
+  }
+}
+
+void IpcRouter::attach(WebKitUserContentManager* manager) {
+  const std::string handler(kMessageHandler);
+  g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer data) -> gboolean {
+                     auto* self = static_cast<IpcRouter*>(data);
+                     auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(value));
+                     Reply to_page = [answer](corvantis::Result<json> r) { answer->answer(std::move(r)); };
+                     const char* uri = webkit_web_view_get_uri(self->host_.view);
+                     if (!uri || !is_app_uri(uri)) {
+                       to_page(corvantis::err("Commands are answered only for the application's own page"));
+                       return TRUE;
+                     }
+                     gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+                     auto call = parse_call(text ? text : "");
+                     g_free(text);
+                     if (!call) to_page(corvantis::err(call.error()));
+                     else self->route(config::kMainWindow.label, std::move(call).value(), std::move(to_page));
+                     return TRUE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+}
+
+void IpcRouter::route(std::string_view window_label, ParsedCall call, Reply reply) {
+  const std::string& name = call.name;
+  if (!is_service_call(name)) {
+    if (!commands_ || !commands_(name, std::move(call.payload), reply)) {
+      reply(corvantis::err("Command " + name + " not found"));
+    }
+    return;
+  }
+  if (!is_granted(window_label, name)) {
+    reply(corvantis::err(acl_refusal(name)));
+    return;
+  }
+  const auto [service_name, operation] = split_service_name(name);
+  const auto service = services_.find(service_name);
+  static const json kNoArgs = json::object();
+  const json* args = std::get_if<json>(&call.payload);
+  if (!args || !args->is_object()) args = &kNoArgs;
+  if (service == services_.end() || !service->second->call({operation, *args, host_, reply})) {
+    reply(corvantis::err("Command " + name + " not found"));
+  }
+}
+
+}  // namespace corvantis::shell
