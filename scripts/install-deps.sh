@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libzip-dev libicu-dev
   libssl-dev libbrotli-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus-x11 imagemagick unzip python3 chromium
+  xvfb xauth dbus-x11 openbox imagemagick unzip python3 chromium
   fonts-dejavu-core
 )
 
