@@ -1,0 +1,97 @@
+// The sidebar, the spotlight and the skill list in Chromium: demo mode for the
+// main road, and a stand-in shell for skills whose ids hold "/" and "%".
+
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { startHarness } from "./harness.mjs";
+
+let h;
+before(async () => {
+  h = await startHarness();
+});
+after(async () => {
+  await h?.close();
+});
+
+// Runs before the page's scripts: a shell that answers the first loads with `skills`.
+function standInShell(skills) {
+  const answers = {
+    scan_skills: skills,
+    get_custom_folders: [],
+    diagnose_inventory: { total_skills: skills.length, total_bytes: 0, issues: [], orphans: [] },
+    list_destinations: [],
+    watch_skills: null,
+  };
+  window.__CORVANTIS_IPC__ = Object.freeze({
+    invoke: (cmd) => (cmd in answers ? Promise.resolve(answers[cmd]) : Promise.reject(`Command ${cmd} not found`)),
+    listen: () => Promise.resolve(() => {}),
+  });
+}
+
+const countLine = (page) => page.locator("[data-testid=skill-list] footer");
+const activeRow = (page) => page.locator(".skill-row[aria-current=page]");
+
+describe("sidebar, spotlight and list in demo mode", () => {
+  it("opens the spotlight with Ctrl+K, narrows the list while typing and opens a skill with Enter", async () => {
+    const page = await h.open("/");
+    await countLine(page).getByText("22 of 22 skills · demo").waitFor();
+    await page.waitForTimeout(700);
+    await h.screenshot(page, "sidebar-expanded-list");
+
+    await page.keyboard.press("Control+k");
+    const input = page.getByRole("combobox");
+    await input.waitFor();
+    await page.waitForFunction(() => document.activeElement?.getAttribute("role") === "combobox");
+    await page.keyboard.type("sql");
+    await countLine(page).getByText("2 of 22 skills · demo").waitFor();
+    assert.equal(await page.getByRole("option").count(), 2);
+    assert.equal(await page.locator("[data-testid=skill-list] h2").textContent(), "All Skills · “sql”");
+    await page.waitForTimeout(400);
+    await h.screenshot(page, "spotlight-open");
+
+    await page.keyboard.press("ArrowDown");
+    const second = await page.getByRole("option").nth(1).locator("span span").first().textContent();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    assert.equal(new URL(page.url()).pathname, "/skills/" + encodeURIComponent(`demo:${second}`));
+    await page.getByRole("heading", { name: second }).waitFor();
+    assert.match(await activeRow(page).textContent(), new RegExp(`^${second}`));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it("starts collapsed, 72 px wide, when the stored flag says so", async () => {
+    const page = await h.open("/", { storage: { "sb.sidebarCollapsed": "1" } });
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+    const column = page.getByRole("complementary", { name: "Corvantis" });
+    assert.equal(await column.evaluate((el) => el.getBoundingClientRect().width), 72);
+    await page.waitForTimeout(600);
+    await h.screenshot(page, "sidebar-collapsed");
+    await page.getByRole("button", { name: "Expand sidebar" }).click();
+    assert.equal(await page.evaluate(() => localStorage.getItem("sb.sidebarCollapsed")), "0");
+    await page.close();
+  });
+});
+
+describe("skill ids in the route", () => {
+  const odd = "/home/u/.agents/skills/50%-off/a%20b/SKILL.md";
+  const skills = [
+    { id: "/home/u/.agents/skills/plain/SKILL.md", name: "plain", description: "", version: "", tools: ["Global"], path: "/home/u/.agents/skills/plain/SKILL.md", mtime_ms: 0, size_bytes: 100, content: "" },
+    { id: odd, name: "odd", description: "Percent signs", version: "", tools: ["Claude Code"], path: odd, mtime_ms: 0, size_bytes: 100, content: "" },
+  ];
+
+  it("round-trips an id with slashes and percent signs and marks its row", async () => {
+    const page = await h.open("/", { initScript: standInShell, initArg: skills });
+    await page.locator(".skill-row", { hasText: "odd" }).click();
+    const encoded = "/skills/" + encodeURIComponent(odd);
+    assert.equal(new URL(page.url()).pathname, encoded);
+    assert.match(await activeRow(page).textContent(), /^odd/);
+
+    await page.reload();
+    await page.locator(".skill-row", { hasText: "odd" }).waitFor();
+    assert.equal(new URL(page.url()).pathname, encoded);
+    assert.match(await activeRow(page).textContent(), /^odd/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
