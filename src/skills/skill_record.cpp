@@ -121,6 +121,19 @@ nlohmann::ordered_json folders_to_json(const std::vector<CustomFolder>& folders)
   return j;
 }
 
+void to_json(json& j, const DiscoveredSkill& skill) {
+  j = skill_to_json(skill);
+}
+void to_json(nlohmann::ordered_json& j, const DiscoveredSkill& skill) {
+  j = skill_to_json(skill);
+}
+void to_json(json& j, const CustomFolder& folder) {
+  j = folder_to_json(folder);
+}
+void to_json(nlohmann::ordered_json& j, const CustomFolder& folder) {
+  j = folder_to_json(folder);
+}
+
 Result<CustomFolder> folder_from_json(const json& value, PlainPathEntries plain) {
   CustomFolder folder;
   if (value.is_string() && plain == PlainPathEntries::Accepted) {

@@ -46,6 +46,13 @@ Result<std::vector<DiscoveredSkill>> skills_from_json(const nlohmann::json& valu
 nlohmann::ordered_json folder_to_json(const CustomFolder& folder);
 nlohmann::ordered_json folders_to_json(const std::vector<CustomFolder>& folders);
 
+// So that nlohmann::json j = skills; writes the same forms (key order kept
+// only by ordered_json).
+void to_json(nlohmann::json& j, const DiscoveredSkill& skill);
+void to_json(nlohmann::ordered_json& j, const DiscoveredSkill& skill);
+void to_json(nlohmann::json& j, const CustomFolder& folder);
+void to_json(nlohmann::ordered_json& j, const CustomFolder& folder);
+
 // Whether a plain string stands for a folder: only in custom_folders.json.
 enum class PlainPathEntries : bool { Refused, Accepted };
 Result<CustomFolder> folder_from_json(const nlohmann::json& value,

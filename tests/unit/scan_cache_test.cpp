@@ -121,7 +121,7 @@ TEST(ScanCacheText, ReadsBothFormsAndRefusesAnythingElse) {
     EXPECT_EQ(cache->fingerprint, "f");
     EXPECT_EQ(cache->skills, std::vector<DiscoveredSkill>{skill});
   }
-  for (const std::string& text :
+  for (const char* text :
        {R"({"fingerprint":"f","fingerprint":"f","skills":[]})", R"({"fingerprint":"f"})",
         R"({"fingerprint":1,"skills":[]})", R"(["f",[],1])", R"({"fingerprint":"f","skills":[]} x)",
         R"({"fingerprint":"f","skills":[{"id":"i"}]})"}) {

@@ -22,6 +22,13 @@ TEST(DiscoveredSkillJson, IsCompactWithTheNineKeysInFieldOrder) {
   EXPECT_EQ(dump_compact(skill_to_json(sample())).value(), kSampleText);
 }
 
+TEST(DiscoveredSkillJson, ConvertsImplicitlyForCommandResults) {
+  nlohmann::ordered_json ordered = std::vector<DiscoveredSkill>{sample()};
+  EXPECT_EQ(dump_compact(ordered).value(), std::string("[") + kSampleText + "]");
+  nlohmann::json plain = sample();
+  EXPECT_EQ(skill_from_json(plain).value(), sample());
+}
+
 TEST(DiscoveredSkillJson, ReadsBackWhatItWrites) {
   EXPECT_EQ(skill_from_json(parse_json_strict(kSampleText).value()).value(), sample());
 }
