@@ -1,0 +1,322 @@
+#include "skills/skill_files.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "skills/custom_folders.h"
+#include "support/child_process.h"
+#include "support/fake_app.h"
+#include "support/sync_recorder.h"
+#include "support/temp_home.h"
+#include "support/tree_snapshot.h"
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::count_names_containing;
+using testing::snapshot;
+
+// A home with Claude Code's and the Global skills folders, one skill in each.
+struct Fixture {
+  testing::TempHome home;
+  testing::FakeApp app{home.path()};
+  fs::path claude = home.path() / ".claude/skills";
+  fs::path global = home.path() / ".agents/skills";
+
+  Fixture() {
+    home.write(".claude/skills/pdf/SKILL.md", "---\nname: pdf\n---\n");
+    home.write(".claude/skills/pdf/scripts/run.sh", "#!/bin/sh\n");
+    fs::create_directories(global);
+  }
+  void folders(const std::vector<CustomFolder>& list) { ASSERT_TRUE(set_custom_folders(app, list).ok()); }
+  fs::path pdf() const { return claude / "pdf/SKILL.md"; }
+  std::string text(const fs::path& p) const { return testing::snapshot(p.parent_path())[p.filename().string()]; }
+};
+
+std::string outcome(const Status& s) { return s ? "ok" : s.error(); }
+template <class T>
+std::string outcome(const Result<T>& r) {
+  return r ? "ok" : r.error();
+}
+
+TEST(SkillFiles, EveryOperationPassesOnThePathGuardsRefusal) {
+  Fixture f;
+  f.home.write(".claude/skills/loose/other.md", "fallback skill file");
+  f.home.write(".claude/skills/lower/skill.md", "lower case");
+  f.home.write("outside/SKILL.md", "not in a root");
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {f.claude / "loose/other.md", "o caminho não aponta para um arquivo SKILL.md"},
+      {f.claude / "lower/skill.md", "o caminho não aponta para um arquivo SKILL.md"},
+      {f.claude / "missing/SKILL.md", "SKILL.md não encontrado"},
+      {f.home.path() / "outside/SKILL.md", "caminho fora das raízes de skills autorizadas"},
+  };
+  const auto before = snapshot(f.home.path());
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(outcome(read_skill(f.app, path)), error) << path;
+    EXPECT_EQ(outcome(save_skill(f.app, path, "x")), error) << path;
+    EXPECT_EQ(outcome(move_skill(f.app, path, "Global", Duplicate::No)), error) << path;
+    EXPECT_EQ(outcome(move_skill(f.app, path, "Global", Duplicate::Yes)), error) << path;
+  }
+  EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
+TEST(SkillFiles, ReadsTheTextOfTheFileOrOfItsLinkTarget) {
+  Fixture f;
+  EXPECT_EQ(*read_skill(f.app, f.pdf()), "---\nname: pdf\n---\n");
+  fs::create_directories(f.global / "linked");
+  fs::create_symlink(f.pdf(), f.global / "linked/SKILL.md");
+  EXPECT_EQ(*read_skill(f.app, f.global / "linked/SKILL.md"), "---\nname: pdf\n---\n");
+  fs::create_directory_symlink(f.claude / "pdf", f.global / "pdf-link");
+  EXPECT_EQ(*read_skill(f.app, f.global / "pdf-link/SKILL.md"), "---\nname: pdf\n---\n");
+}
+
+TEST(SkillFiles, RefusesToReadTextThatIsNotUtf8OrAFileItCannotOpen) {
+  Fixture f;
+  f.home.write(".claude/skills/bin/SKILL.md", "caf\xe9\n");
+  EXPECT_EQ(outcome(read_skill(f.app, f.claude / "bin/SKILL.md")), "read failed: stream did not contain valid UTF-8");
+
+  testing::give_to_plain_user(f.home.path());
+  fs::permissions(f.pdf(), fs::perms::none);
+  EXPECT_EQ(testing::as_plain_user([&] { return outcome(read_skill(f.app, f.pdf())); }),
+            "read failed: Permission denied");
+}
+
+TEST(SkillFiles, SavesTheContentExactlyWithDefaultBitsAndNoTemporaryFile) {
+  Fixture f;
+  fs::permissions(f.pdf(), fs::perms::owner_read | fs::perms::owner_write);
+  for (const std::string& content : {std::string("a\r\nb\r\n\xef\xbb\xbftail"), std::string()}) {
+    ASSERT_TRUE(save_skill(f.app, f.pdf(), content).ok());
+    EXPECT_EQ(f.text(f.pdf()), "file 420 " + content) << "0666 less the umask 022";
+    EXPECT_EQ(count_names_containing(f.claude / "pdf", ".tmp-"), 0);
+  }
+}
+
+TEST(SkillFiles, SavesThroughALinkedSkillFileIntoItsTarget) {
+  Fixture f;
+  fs::create_directories(f.global / "linked");
+  const fs::path link = f.global / "linked/SKILL.md";
+  fs::create_symlink(f.pdf(), link);
+  ASSERT_TRUE(save_skill(f.app, link, "new text").ok());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(f.text(f.pdf()), "file 420 new text");
+  EXPECT_EQ(count_names_containing(f.global / "linked", ".tmp-"), 0);
+}
+
+TEST(SkillFiles, SyncsTheNewContentBeforeItReplacesTheFile) {
+  Fixture f;
+  testing::sync_events().clear();
+  testing::sync_probe() = [&](const std::string&) { return f.text(f.pdf()); };
+  ASSERT_TRUE(save_skill(f.app, f.pdf(), "saved").ok());
+  testing::sync_probe() = nullptr;
+  const auto& events = testing::sync_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].path, (f.claude / "pdf" / (".SKILL.md.tmp-" + std::to_string(::getpid()))).string());
+  EXPECT_EQ(events[0].probe, "file 420 ---\nname: pdf\n---\n") << "synced before the rename";
+  EXPECT_EQ(events[1].path, (f.claude / "pdf").string()) << "and its folder after it";
+  EXPECT_EQ(events[1].probe, "file 420 saved");
+}
+
+TEST(SkillFiles, AFailedSaveLeavesTheFileAndNoTemporaryFile) {
+  Fixture f;
+  const auto before = snapshot(f.home.path());
+  const std::string big(10000, 'x');
+  EXPECT_EQ(testing::with_file_size_limit(100, [&] { return outcome(save_skill(f.app, f.pdf(), big)); }),
+            "write failed: File too large");
+  EXPECT_EQ(snapshot(f.home.path()), before);
+
+  if (!testing::running_as_root()) GTEST_SKIP() << "a refused rename is staged with two users";
+  // In a sticky folder a user may write files but not replace another user's.
+  const fs::path sticky = f.claude / "sticky";
+  f.home.write(".claude/skills/sticky/SKILL.md", "root's");
+  testing::give_to_plain_user(f.home.path());
+  ASSERT_EQ(::chown(sticky.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown((sticky / "SKILL.md").c_str(), 0, 0), 0);
+  fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions(sticky / "SKILL.md", fs::perms::all);
+  const auto staged = snapshot(f.home.path());
+  EXPECT_EQ(testing::as_plain_user([&] { return outcome(save_skill(f.app, sticky / "SKILL.md", "mine")); }),
+            "rename failed: Operation not permitted");
+  EXPECT_EQ(snapshot(f.home.path()), staged);
+}
+
+TEST(SkillFiles, MovesTheWholeFolderIntoALabelledRoot) {
+  Fixture f;
+  fs::create_symlink("run.sh", f.claude / "pdf/scripts/alias");
+  const auto content = snapshot(f.claude / "pdf");
+  auto moved = move_skill(f.app, f.pdf(), "Global", Duplicate::No);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, (f.global / "pdf/SKILL.md").string());
+  EXPECT_FALSE(fs::exists(f.claude / "pdf"));
+  EXPECT_EQ(snapshot(f.global / "pdf"), content) << "links and modes travel unchanged";
+}
+
+TEST(SkillFiles, DuplicatesWithPermissionBitsAndFreshTimes) {
+  Fixture f;
+  fs::permissions(f.claude / "pdf/scripts/run.sh", fs::perms::owner_all | fs::perms::group_read);
+  fs::last_write_time(f.pdf(), fs::file_time_type::clock::now() - std::chrono::hours(48));
+  auto copy = move_skill(f.app, f.pdf(), "Global", Duplicate::Yes);
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  EXPECT_EQ(*copy, (f.global / "pdf/SKILL.md").string());
+  EXPECT_EQ(snapshot(f.global / "pdf"), snapshot(f.claude / "pdf"));
+  EXPECT_GT(fs::last_write_time(f.global / "pdf/SKILL.md"), fs::last_write_time(f.pdf()));
+}
+
+TEST(SkillFiles, ResolvesProjectFoldersAndCustomFolderIdsToTheirSkillsFolder) {
+  Fixture f;
+  fs::create_directories(f.home.path() / "work/proj/.agents/skills");
+  fs::create_directories(f.home.path() / "work/proj/skills");
+  fs::create_directories(f.home.path() / "lib/skills");
+  fs::create_directory_symlink(f.home.path() / "lib", f.home.path() / "work/lib-link");
+  f.folders({{(f.home.path() / "work").string(), "Work"}, {(f.home.path() / "lib").string(), std::nullopt}});
+
+  auto into_project = move_skill(f.app, f.pdf(), (f.home.path() / "work/proj").string(), Duplicate::Yes);
+  ASSERT_TRUE(into_project.ok()) << into_project.error();
+  EXPECT_EQ(*into_project, (f.home.path() / "work/proj/.agents/skills/pdf/SKILL.md").string());
+
+  // Named through a link, the result is still the canonical place.
+  auto through_link = move_skill(f.app, f.pdf(), (f.home.path() / "work/lib-link/skills").string(), Duplicate::Yes);
+  ASSERT_TRUE(through_link.ok()) << through_link.error();
+  EXPECT_EQ(*through_link, (f.home.path() / "lib/skills/pdf/SKILL.md").string());
+
+  fs::remove_all(f.home.path() / "lib/skills/pdf");
+  auto by_id = move_skill(f.app, f.pdf(), "folder:" + (f.home.path() / "lib").string(), Duplicate::No);
+  ASSERT_TRUE(by_id.ok()) << by_id.error();
+  EXPECT_EQ(*by_id, (f.home.path() / "lib/skills/pdf/SKILL.md").string());
+}
+
+TEST(SkillFiles, MovesALinkedSkillAtItsTargetLeavingTheLinkDangling) {
+  Fixture f;
+  fs::create_directories(f.home.path() / ".cursor/skills");
+  fs::create_directory_symlink(f.claude / "pdf", f.home.path() / ".cursor/skills/pdf");
+  auto moved = move_skill(f.app, f.home.path() / ".cursor/skills/pdf/SKILL.md", "Global", Duplicate::No);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_TRUE(fs::exists(f.global / "pdf/SKILL.md"));
+  EXPECT_FALSE(fs::exists(f.claude / "pdf"));
+  EXPECT_TRUE(fs::is_symlink(f.home.path() / ".cursor/skills/pdf"));
+}
+
+// Every refusal of a move or duplicate leaves the whole home as it was.
+TEST(SkillFiles, RefusedMovesAndDuplicatesChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Fixture&)> arrange;
+    std::function<std::string(Fixture&)> destination;
+    std::string error;  // "{target}" stands for the full target path; compared as a prefix
+  };
+  const std::vector<Case> cases = {
+      {"a destination that is nothing", [](Fixture&) {}, [](Fixture&) { return std::string("Nowhere"); },
+       "nenhuma pasta de skills encontrada em Nowhere (esperado skills/ ou .agents/skills/)"},
+      {"a label whose folder does not exist yet", [](Fixture&) {}, [](Fixture&) { return std::string("Codex"); },
+       "destino fora das pastas autorizadas"},
+      {"a project folder outside the roots",
+       [](Fixture& f) { fs::create_directories(f.home.path() / "proj/skills"); },
+       [](Fixture& f) { return (f.home.path() / "proj").string(); }, "destino fora das pastas autorizadas"},
+      {"a custom folder that is a file",
+       [](Fixture& f) {
+         f.home.write(".agents/skills/notes.txt", "n");
+         f.folders({{(f.global / "notes.txt").string(), std::nullopt}});
+       },
+       [](Fixture& f) { return "folder:" + (f.global / "notes.txt").string(); }, "destino não é uma pasta"},
+      {"the root that holds it", [](Fixture&) {}, [](Fixture&) { return std::string("Claude Code"); },
+       "a skill já está neste destino"},
+      {"a folder of that name", [](Fixture& f) { fs::create_directories(f.global / "pdf"); },
+       [](Fixture&) { return std::string("Global"); }, "já existe em {target}"},
+      {"a file of that name", [](Fixture& f) { f.home.write(".agents/skills/pdf", "f"); },
+       [](Fixture&) { return std::string("Global"); }, "já existe em {target}"},
+      {"a link of that name", [](Fixture& f) { fs::create_directory_symlink(f.home.path(), f.global / "pdf"); },
+       [](Fixture&) { return std::string("Global"); }, "já existe em {target}"},
+  };
+  for (const auto& c : cases) {
+    for (auto duplicate : {Duplicate::No, Duplicate::Yes}) {
+      SCOPED_TRACE(std::string(c.what) + (duplicate == Duplicate::Yes ? " (duplicate)" : " (move)"));
+      Fixture f;
+      c.arrange(f);
+      const auto before = snapshot(f.home.path());
+      std::string error = c.error;
+      if (auto at = error.find("{target}"); at != std::string::npos) {
+        error.replace(at, 8, (f.global / "pdf").string());
+      }
+      EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), c.destination(f), duplicate)), error);
+      EXPECT_EQ(snapshot(f.home.path()), before);
+    }
+  }
+}
+
+TEST(SkillFiles, ADanglingLinkAtTheTargetFailsTheMoveWithTheSystemsErrorAndStays) {
+  Fixture f;
+  fs::create_symlink(f.home.path() / "missing", f.global / "pdf");
+  const auto before = snapshot(f.home.path());
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::No)), "mover falhou: Not a directory");
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes)), "duplicar falhou: File exists");
+  EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
+TEST(SkillFiles, RefusesToDuplicateALinkInsideButMovesIt) {
+  Fixture f;
+  f.home.write(".claude/skills/pdf/deep/er/file", "x");
+  fs::create_symlink("file", f.claude / "pdf/deep/er/link");
+  const auto before = snapshot(f.home.path());
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes)),
+            "duplicar falhou: skill contém symlink (não suportado em mover/duplicar): " +
+                (f.claude / "pdf/deep/er/link").string());
+  EXPECT_EQ(snapshot(f.home.path()), before) << "the partial copy is gone";
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::No)), "ok");
+  EXPECT_TRUE(fs::is_symlink(f.global / "pdf/deep/er/link"));
+}
+
+TEST(SkillFiles, RemovesAPartialCopyWhenAFileCannotBeRead) {
+  Fixture f;
+  fs::permissions(f.claude / "pdf/scripts/run.sh", fs::perms::none);
+  testing::give_to_plain_user(f.home.path());
+  const auto before = snapshot(f.home.path());
+  EXPECT_EQ(testing::as_plain_user([&] { return outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes)); }),
+            "duplicar falhou: Permission denied");
+  EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
+TEST(SkillFiles, AMoveAcrossFileSystemsFailsAndChangesNothing) {
+  Fixture f;
+  struct stat home_st {}, shm_st {};
+  if (::stat("/dev/shm", &shm_st) != 0 || ::stat(f.home.path().c_str(), &home_st) != 0 ||
+      home_st.st_dev == shm_st.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  std::string pattern = "/dev/shm/corvantis-test-XXXXXX";
+  const fs::path other = ::mkdtemp(pattern.data());
+  fs::create_directories(other / "skills");
+  f.folders({{other.string(), "Other"}});
+  const auto before = snapshot(f.home.path());
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), "folder:" + other.string(), Duplicate::No)),
+            "mover falhou: Invalid cross-device link");
+  EXPECT_EQ(snapshot(f.home.path()), before);
+  EXPECT_TRUE(fs::is_empty(other / "skills"));
+  fs::remove_all(other);
+}
+
+// A SKILL.md lying directly in a root makes the root its "skill folder":
+// moving or copying that would carry every other skill of the root along.
+TEST(SkillFiles, RefusesToMoveOrDuplicateARootAsASkillFolder) {
+  Fixture f;
+  f.home.write(".claude/skills/SKILL.md", "loose");
+  f.home.write("projects/.claude/SKILL.md", "a folder above a root");
+  f.home.write("projects/.claude/skills/inner/SKILL.md", "inner");
+  f.folders({{(f.home.path() / "projects").string(), std::nullopt},
+             {(f.home.path() / "projects/.claude/skills").string(), std::nullopt}});
+  const auto before = snapshot(f.home.path());
+  for (const fs::path& skill : {f.claude / "SKILL.md", f.home.path() / "projects/.claude/SKILL.md"}) {
+    for (auto duplicate : {Duplicate::No, Duplicate::Yes}) {
+      EXPECT_EQ(outcome(move_skill(f.app, skill, "Global", duplicate)),
+                "a pasta desta skill é uma raiz de skills (ou contém uma): mover ou duplicar levaria junto todas "
+                "as skills dela")
+          << skill;
+    }
+  }
+  EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
+}  // namespace
+}  // namespace corvantis
