@@ -1,6 +1,5 @@
 #include "skills/json_codec.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace corvantis {
@@ -8,8 +7,73 @@ namespace {
 
 using nlohmann::json;
 
-struct DuplicateKey {
-  std::string key;
+// Builds the value as nlohmann's own DOM parser does, refusing a key that the
+// object being built already holds. Only open containers are pointed to, and
+// nothing is added to a container while a child of it is open, so the
+// pointers stay valid.
+class StrictBuilder {
+ public:
+  using string_t = json::string_t;
+
+  bool null() { return place(nullptr); }
+  bool boolean(bool value) { return place(value); }
+  bool number_integer(json::number_integer_t value) { return place(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return place(value); }
+  bool number_float(json::number_float_t value, const string_t&) { return place(value); }
+  bool string(string_t& value) { return place(std::move(value)); }
+  bool binary(json::binary_t& value) { return place(json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& name) {
+    auto& object = open_.back()->get_ref<json::object_t&>();
+    if (object.find(name) != object.end()) {
+      error_ = "duplicate field `" + name + "`";
+      return false;
+    }
+    key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+  json& root() { return root_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  json* add(json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.get_ref<json::array_t&>().push_back(std::move(value));
+      return &parent.get_ref<json::array_t&>().back();
+    }
+    auto& object = parent.get_ref<json::object_t&>();
+    return &object.emplace(std::move(key_), std::move(value)).first->second;
+  }
+  bool place(json&& value) {
+    add(std::move(value));
+    return true;
+  }
+  bool open(json&& container) {
+    open_.push_back(add(std::move(container)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json root_;
+  std::vector<json*> open_;
+  std::string key_;
+  std::string error_;
 };
 
 Result<std::string> dump(const nlohmann::ordered_json& value, int indent) {
@@ -24,33 +88,11 @@ Result<std::string> dump(const nlohmann::ordered_json& value, int indent) {
 
 Result<json> parse_json_strict(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return err("expected value at line 1 column 1");
-  // Keys seen so far in each object still open, innermost last.
-  std::vector<std::unordered_set<std::string>> open;
-  auto refuse_duplicates = [&open](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open.emplace_back();
-        break;
-      case json::parse_event_t::key:
-        if (!open.back().insert(parsed.get_ref<const std::string&>()).second) {
-          throw DuplicateKey{parsed.get<std::string>()};
-        }
-        break;
-      case json::parse_event_t::object_end:
-        open.pop_back();
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return json::parse(text.begin(), text.end(), refuse_duplicates);
-  } catch (const DuplicateKey& duplicate) {
-    return err("duplicate field `" + duplicate.key + "`");
-  } catch (const json::exception& e) {
-    return err(e.what());
+  StrictBuilder builder;
+  if (!json::sax_parse(text.begin(), text.end(), &builder)) {
+    return err(builder.error().empty() ? "invalid JSON" : builder.error());
   }
+  return std::move(builder.root());
 }
 
 Result<std::string> dump_compact(const nlohmann::ordered_json& value) {

@@ -64,5 +64,11 @@ Result<std::filesystem::path> resolve_project_skill_root(const std::filesystem::
 // "node_modules". `name` is the folder's name as text (U+FFFD for bad bytes).
 bool is_ignored_dir_name(std::string_view name);
 bool is_ignored_dir_name(const std::filesystem::path& name);
+inline bool is_ignored_dir_name(const std::string& name) {
+  return is_ignored_dir_name(std::string_view(name));
+}
+inline bool is_ignored_dir_name(const char* name) {
+  return is_ignored_dir_name(std::string_view(name));
+}
 
 }  // namespace corvantis
