@@ -40,6 +40,9 @@ nlohmann::ordered_json destinations_to_json(const std::vector<MoveDestination>& 
   return out;
 }
 
+void to_json(nlohmann::json& j, const MoveDestination& destination) { j = destination_to_json(destination); }
+void to_json(nlohmann::ordered_json& j, const MoveDestination& destination) { j = destination_to_json(destination); }
+
 std::vector<MoveDestination> list_destinations(const AppHandle& app) {
   std::vector<MoveDestination> list;
   if (auto global = resolve_label_root("Global")) {

@@ -30,6 +30,10 @@ struct MoveDestination {
 // {"id","label","kind","path","available"} in that order.
 nlohmann::ordered_json destination_to_json(const MoveDestination& destination);
 nlohmann::ordered_json destinations_to_json(const std::vector<MoveDestination>& destinations);
+// So that nlohmann::json j = destinations; writes the same form (key order
+// kept only by ordered_json).
+void to_json(nlohmann::json& j, const MoveDestination& destination);
+void to_json(nlohmann::ordered_json& j, const MoveDestination& destination);
 
 // Never fails: without HOME the table's relative folders are listed as they
 // are written and there is no "global" entry.

@@ -226,11 +226,8 @@ Status ZipBuild::add_file(const fs::path& path, const std::string& name) {
   std::error_code ec;
   auto followed = fs::status(path, ec);
   if (ec || !fs::is_regular_file(followed)) return {};  // folders, links to folders, dangling links, devices
-  auto own = fs::symlink_status(path, ec);
-  if (ec || fs::is_symlink(own)) return err(std::string(kSymlinkRefused));
-
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return err(std::string(kSymlinkRefused));
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return err(std::string(kSymlinkRefused));
 
   zip_error_t error;
   zip_error_init(&error);

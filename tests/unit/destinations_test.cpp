@@ -133,6 +133,8 @@ TEST(Destinations, WritesCompactJsonInFieldOrder) {
   EXPECT_EQ(destinations_to_json(list).dump(),
             R"([{"id":"folder:/p","label":"P","kind":"folder","path":"/p","available":true}])");
   EXPECT_EQ(destinations_to_json({}).dump(), "[]");
+  const nlohmann::ordered_json implicit = list;
+  EXPECT_EQ(implicit, destinations_to_json(list));
 }
 
 }  // namespace
