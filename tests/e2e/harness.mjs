@@ -69,6 +69,7 @@ export async function startApp({ files = {} } = {}) {
     XDG_DATA_HOME: join(home, ".local/share"),
     CORVANTIS_BIN: binary,
     CORVANTIS_E2E_STATE: state,
+    NO_AT_BRIDGE: "1",
   };
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
@@ -90,7 +91,14 @@ export async function startApp({ files = {} } = {}) {
         },
       }),
       new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error("WebDriver session not created in time")), SESSION_TIMEOUT_MS);
+        const deadline = Date.now() + SESSION_TIMEOUT_MS;
+        const check = () => {
+          const ended = join(state, "status");
+          if (existsSync(ended)) reject(new Error(`the program ended with status ${readFileSync(ended, "utf8").trim()}`));
+          else if (Date.now() > deadline) reject(new Error("WebDriver session not created in time"));
+          else timer = setTimeout(check, 100);
+        };
+        check();
       }),
     ]).finally(() => clearTimeout(timer));
     await waitFor(
@@ -126,7 +134,9 @@ export async function startApp({ files = {} } = {}) {
     await browser.deleteSession().catch(() => {});
     driver.kill("SIGTERM");
     await new Promise((r) => (driver.exitCode !== null ? r() : driver.once("exit", r)));
-    rmSync(home, { recursive: true, force: true });
+    // The program and its web processes may still be writing caches.
+    await waitFor(() => status() !== null, "the program to end", 5_000).catch(() => {});
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
 
   return { browser, home, ipc, status, close, startedAt: () => Number(readFileSync(join(state, "started"), "utf8")) };

@@ -1,0 +1,62 @@
+// The window itself: title, maximized start, the page from the embedded
+// assets, its routes surviving a reload, navigation kept on the page, and a
+// clean exit when the window closes.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { startApp, waitFor } from "./harness.mjs";
+
+test("opens_one_maximized_window_titled_Corvantis_on_the_embedded_page", async () => {
+  const app = await startApp();
+  try {
+    assert.equal(await app.browser.getTitle(), "Corvantis");
+    assert.deepEqual(await app.ipc("shell:window.title"), { ok: true, value: "Corvantis" });
+    await waitFor(async () => (await app.ipc("shell:window.is_maximized")).value === true, "maximisation");
+    const size = await app.browser.execute(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    assert.ok(size.width > 1440 && size.height > 900, `maximized past 1440 x 900, got ${JSON.stringify(size)}`);
+    assert.equal(await app.browser.getUrl(), "app://localhost/");
+    assert.ok(await app.browser.execute(() => document.getElementById("root").childElementCount > 0));
+  } finally {
+    await app.close();
+  }
+});
+
+test("a_reload_on_a_deep_route_loads_the_page_again", async () => {
+  const app = await startApp();
+  try {
+    await app.browser.execute(() => history.pushState(null, "", "/skills/%2Ftmp%2Fx%2FSKILL.md"));
+    await app.browser.execute(() => location.reload());
+    await waitFor(
+      () => app.browser.execute(() => document.readyState === "complete" && !!window.__CORVANTIS_IPC__),
+      "the reloaded page",
+    );
+    assert.equal(await app.browser.getUrl(), "app://localhost/skills/%2Ftmp%2Fx%2FSKILL.md");
+    assert.deepEqual(await app.ipc("shell:app.version"), { ok: true, value: "0.1.14" });
+  } finally {
+    await app.close();
+  }
+});
+
+test("the_page_cannot_be_navigated_away_from_the_application", async () => {
+  const app = await startApp();
+  try {
+    for (const target of ["file:///etc/hostname", "data:text/html,<p>elsewhere</p>"]) {
+      await app.browser.execute((url) => { location.href = url; }, target);
+      await new Promise((r) => setTimeout(r, 300));
+      assert.equal(await app.browser.getUrl(), "app://localhost/", target);
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+test("closing_the_window_ends_the_program_with_status_0", async () => {
+  const app = await startApp();
+  try {
+    await app.browser.execute(() => {
+      setTimeout(() => window.__CORVANTIS_IPC__.invoke("shell:window.close"), 50);
+    });
+    assert.equal(await waitFor(() => app.status() !== null && String(app.status()), "the exit"), "0");
+  } finally {
+    await app.close();
+  }
+});
