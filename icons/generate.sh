@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Draws the application's artwork and writes every icon from it: the PNG
-# sizes, icon.ico, icon.icns and the page's application picture (JPEG).
-# Reproducible: same ImageMagick, same bytes (metadata stripped).
-#   icons/generate.sh [page-picture-path]
+# sizes, icon.ico, icon.icns and the page's application picture (JPEG), which
+# the page serves as its icon (ui/public) and shows as the sidebar logo
+# (ui/src/assets). Reproducible: same ImageMagick, same bytes (metadata
+# stripped).
 set -euo pipefail
 cd "$(dirname "$0")"
-picture="${1:-corvantis-app-icon.jpg}"
+picture=corvantis-app-icon.jpg
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 IM=(convert -define png:exclude-chunks=date,time +set date:create +set date:modify)
@@ -52,3 +53,5 @@ PY
 # The page's picture: the tile on the page's dark background, as JPEG.
 convert "$work/master.png" -filter Lanczos -resize 256x256 -background '#0b0b10' -flatten \
   -quality 92 -strip "$picture"
+cp "$picture" ../ui/public/corvantis-app-icon.jpg
+cp "$picture" ../ui/src/assets/corvantis-app-icon.jpg
