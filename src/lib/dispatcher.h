@@ -21,6 +21,8 @@
 
 namespace corvantis_lib {
 
+class AsyncRuntime;
+
 // The body of a command call as the shell received it: a JSON object, or raw bytes.
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 // Delivers one command's outcome: the JSON result, or the error text for a rejection.
@@ -39,6 +41,7 @@ class Dispatcher {
 
  private:
   std::shared_ptr<const corvantis::AppHandle> app_;
+  std::unique_ptr<AsyncRuntime> runtime_;
 };
 
 }  // namespace corvantis_lib

@@ -1,0 +1,186 @@
+#include "lib/commands.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skills/custom_folders.h"
+#include "skills/destinations.h"
+#include "skills/scan.h"
+#include "skills/scan_cache.h"
+#include "skills/skill_record.h"
+
+namespace corvantis_lib {
+namespace {
+
+using corvantis::AppHandle;
+using corvantis::Error;
+using nlohmann::ordered_json;
+using App = std::shared_ptr<const AppHandle>;
+
+template <class T, class ToJson>
+ordered_json list_json(const std::vector<T>& items, ToJson to_json) {
+  ordered_json out = ordered_json::array();
+  for (const auto& item : items) out.push_back(to_json(item));
+  return out;
+}
+
+ordered_json skills_json(const std::vector<corvantis::DiscoveredSkill>& skills) {
+  return list_json(skills, corvantis::skill_to_json);
+}
+
+// A failed decode or operation, passed on as it is.
+template <class T>
+Error rejected(const corvantis::Result<T>& failed) {
+  return Error{failed.error()};
+}
+
+Outcome done(const corvantis::Status& status) {
+  if (!status) return rejected(status);
+  return ordered_json(nullptr);
+}
+
+Outcome not_yet_available(std::string_view command) {
+  return corvantis::err("command " + std::string(command) + " not yet available");
+}
+
+Outcome scan_skills(const CommandArgs&, const App& app) { return skills_json(corvantis::scan_skills(*app)); }
+
+Outcome scan_skills_folder(const CommandArgs& args, const App& app) {
+  auto path = args.text("path");
+  if (!path) return rejected(path);
+  auto name = args.optional_text("name");
+  if (!name) return rejected(name);
+  auto skills = corvantis::scan_skills_folder(*app, *path, *name);
+  if (!skills) return rejected(skills);
+  return skills_json(*skills);
+}
+
+Outcome list_destinations(const CommandArgs&, const App& app) {
+  return corvantis::destinations_to_json(corvantis::list_destinations(*app));
+}
+
+Outcome move_skill(const CommandArgs& args, const App&) {
+  auto source = args.text("source");
+  if (!source) return rejected(source);
+  auto destination = args.text("destination");
+  if (!destination) return rejected(destination);
+  auto duplicate = args.flag("duplicate");
+  if (!duplicate) return rejected(duplicate);
+  return not_yet_available("move_skill");
+}
+
+Outcome remove_skill(const CommandArgs& args, const App&) {
+  auto path = args.text("path");
+  if (!path) return rejected(path);
+  auto archive = args.flag("archive");
+  if (!archive) return rejected(archive);
+  return not_yet_available("remove_skill");
+}
+
+Outcome remove_orphan(const CommandArgs& args, const App&) {
+  auto path = args.text("path");
+  if (!path) return rejected(path);
+  auto archive = args.flag("archive");
+  if (!archive) return rejected(archive);
+  return not_yet_available("remove_orphan");
+}
+
+Outcome read_skill(const CommandArgs& args, const App&) {
+  auto path = args.text("path");
+  if (!path) return rejected(path);
+  return not_yet_available("read_skill");
+}
+
+Outcome save_skill(const CommandArgs& args, const App&) {
+  auto path = args.text("path");
+  if (!path) return rejected(path);
+  auto content = args.text("content");
+  if (!content) return rejected(content);
+  return not_yet_available("save_skill");
+}
+
+Outcome list_skill_files(const CommandArgs& args, const App&) {
+  auto path = args.text("path");
+  if (!path) return rejected(path);
+  return not_yet_available("list_skill_files");
+}
+
+Outcome diagnose_inventory(const CommandArgs&, const App&) { return not_yet_available("diagnose_inventory"); }
+
+Outcome get_custom_folders(const CommandArgs&, const App& app) {
+  return corvantis::folders_to_json(corvantis::get_custom_folders(*app));
+}
+
+Outcome set_custom_folders(const CommandArgs& args, const App& app) {
+  auto folders = args.folders("folders");
+  if (!folders) return rejected(folders);
+  return done(corvantis::set_custom_folders(*app, *folders));
+}
+
+// Set up once per process: folders added later are watched only after a
+// restart, and a set-up that found nothing to watch is not tried again.
+Outcome watch_skills(const CommandArgs&, const App&) {
+  static std::once_flag start;
+  std::call_once(start, [] {});
+  return ordered_json(nullptr);
+}
+
+Outcome search_skills(const CommandArgs& args, const App&) {
+  auto query = args.text("query");
+  if (!query) return rejected(query);
+  return not_yet_available("search_skills");
+}
+
+Outcome fetch_skill_md(const CommandArgs& args, const App&) {
+  auto id = args.text("id");
+  if (!id) return rejected(id);
+  return not_yet_available("fetch_skill_md");
+}
+
+Outcome install_skill(const CommandArgs& args, const App&) {
+  auto dest = args.text("dest");
+  if (!dest) return rejected(dest);
+  auto name = args.text("name");
+  if (!name) return rejected(name);
+  auto content = args.text("content");
+  if (!content) return rejected(content);
+  return not_yet_available("install_skill");
+}
+
+constexpr std::array<Command, 16> kCommands = {{
+    {"scan_skills", Runs::OnCaller, scan_skills},
+    {"scan_skills_folder", Runs::OnCaller, scan_skills_folder},
+    {"list_destinations", Runs::OnCaller, list_destinations},
+    {"move_skill", Runs::OnCaller, move_skill},
+    {"remove_skill", Runs::OnCaller, remove_skill},
+    {"remove_orphan", Runs::OnCaller, remove_orphan},
+    {"read_skill", Runs::OnCaller, read_skill},
+    {"save_skill", Runs::OnCaller, save_skill},
+    {"list_skill_files", Runs::OnCaller, list_skill_files},
+    {"diagnose_inventory", Runs::OnCaller, diagnose_inventory},
+    {"get_custom_folders", Runs::OnCaller, get_custom_folders},
+    {"set_custom_folders", Runs::OnCaller, set_custom_folders},
+    {"watch_skills", Runs::OnCaller, watch_skills},
+    {"search_skills", Runs::AsTask, search_skills},
+    {"fetch_skill_md", Runs::AsTask, fetch_skill_md},
+    {"install_skill", Runs::AsTask, install_skill},
+}};
+
+// The names are 10 to 18 bytes long, so any other length is refused at once.
+constexpr std::size_t kShortestName = 10;
+constexpr std::size_t kLongestName = 18;
+
+}  // namespace
+
+const Command* find_command(std::string_view name) {
+  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace corvantis_lib

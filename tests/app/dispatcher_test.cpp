@@ -1,0 +1,260 @@
+// The command dispatcher: name matching, argument decoding and its texts,
+// optional arguments, replies from the caller's thread and from the workers,
+// and the JSON form of the records it answers with.
+#include "lib/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/commands.h"
+#include "support/fake_app.h"
+#include "support/temp_home.h"
+
+namespace corvantis_lib {
+namespace {
+
+namespace fs = std::filesystem;
+using corvantis::Result;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Long enough never to be reached unless a reply is lost.
+constexpr auto kCatchAll = 30s;
+
+const std::vector<std::uint8_t> kBytes = {0x7b, 0x7d};
+
+struct DispatcherTest : ::testing::Test {
+  corvantis::testing::TempHome home;
+  std::shared_ptr<corvantis::testing::FakeApp> app = std::make_shared<corvantis::testing::FakeApp>(home.path());
+  std::unique_ptr<Dispatcher> dispatcher = std::make_unique<Dispatcher>(app);
+  std::vector<std::shared_ptr<std::atomic<int>>> reply_counts;
+
+  // Dispatches a command that must be handled and waits for its reply.
+  Result<json> call(std::string_view name, Payload payload) {
+    auto replied = std::make_shared<std::promise<Result<json>>>();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    reply_counts.push_back(count);
+    auto reply = replied->get_future();
+    const bool handled = dispatcher->dispatch(name, std::move(payload), [replied, count](Result<json> result) {
+      if (count->fetch_add(1) == 0) replied->set_value(std::move(result));
+    });
+    if (!handled) return corvantis::err("not handled: " + std::string(name));
+    if (reply.wait_for(kCatchAll) != std::future_status::ready) return corvantis::err("no reply");
+    return reply.get();
+  }
+  Result<json> call(std::string_view name, const char* args) { return call(name, json::parse(args)); }
+
+  void TearDown() override {
+    dispatcher.reset();  // lets queued tasks finish, so a late second reply would be counted
+    for (const auto& count : reply_counts) EXPECT_EQ(count->load(), 1);
+  }
+};
+
+std::string refusal(const Result<json>& reply) { return reply.ok() ? "(resolved) " + reply.value().dump() : reply.error(); }
+
+TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
+  struct Case {
+    const char* command;
+    const char* args;  // null: a raw byte body
+    const char* text;
+  };
+  const Case cases[] = {
+      {"read_skill", R"({"path": 5})",
+       "invalid args `path` for command `read_skill`: invalid type: integer `5`, expected a string"},
+      {"read_skill", R"({"path": null})",
+       "invalid args `path` for command `read_skill`: invalid type: null, expected a string"},
+      {"read_skill", R"(["/a/SKILL.md"])",
+       "invalid args `path` for command `read_skill`: command read_skill missing required key path"},
+      {"read_skill", nullptr,
+       "invalid args `path` for command `read_skill`: command read_skill expected a value for key path but the "
+       "IPC call used a bytes payload"},
+      {"save_skill", "{}", "invalid args `path` for command `save_skill`: command save_skill missing required key path"},
+      {"save_skill", R"({"path": "/nowhere/SKILL.md"})",
+       "invalid args `content` for command `save_skill`: command save_skill missing required key content"},
+      {"move_skill", R"({"destination": 1})",
+       "invalid args `source` for command `move_skill`: command move_skill missing required key source"},
+      {"move_skill", R"({"source": "/a/SKILL.md", "destination": 1})",
+       "invalid args `destination` for command `move_skill`: invalid type: integer `1`, expected a string"},
+      {"move_skill", R"({"source": "/a/SKILL.md", "destination": "Global", "duplicate": "yes"})",
+       "invalid args `duplicate` for command `move_skill`: invalid type: string \"yes\", expected a boolean"},
+      {"remove_skill", R"({"path": "/a/SKILL.md", "archive": 1})",
+       "invalid args `archive` for command `remove_skill`: invalid type: integer `1`, expected a boolean"},
+      {"remove_orphan", nullptr,
+       "invalid args `path` for command `remove_orphan`: command remove_orphan expected a value for key path but "
+       "the IPC call used a bytes payload"},
+      {"list_skill_files", R"({"path": {}})",
+       "invalid args `path` for command `list_skill_files`: invalid type: map, expected a string"},
+      {"scan_skills_folder", R"({"name": "x"})",
+       "invalid args `path` for command `scan_skills_folder`: command scan_skills_folder missing required key path"},
+      {"scan_skills_folder", R"({"path": "/x", "name": ["x"]})",
+       "invalid args `name` for command `scan_skills_folder`: invalid type: sequence, expected a string"},
+      {"set_custom_folders", "{}",
+       "invalid args `folders` for command `set_custom_folders`: command set_custom_folders missing required key "
+       "folders"},
+      {"set_custom_folders", R"({"folders": null})",
+       "invalid args `folders` for command `set_custom_folders`: invalid type: null, expected a sequence"},
+      {"set_custom_folders", R"({"folders": [{"path": "/a"}, {"name": "B"}]})",
+       "invalid args `folders` for command `set_custom_folders`: missing field `path`"},
+      {"set_custom_folders", R"({"folders": [["/a", "A", "extra"]]})",
+       "invalid args `folders` for command `set_custom_folders`: invalid length 3, expected struct CustomFolder "
+       "with 1 or 2 elements"},
+      {"set_custom_folders", R"({"folders": ["/a"]})",
+       "invalid args `folders` for command `set_custom_folders`: invalid type: string \"/a\", expected struct "
+       "CustomFolder"},
+      {"search_skills", "{}",
+       "invalid args `query` for command `search_skills`: command search_skills missing required key query"},
+      {"search_skills", nullptr,
+       "invalid args `query` for command `search_skills`: command search_skills expected a value for key query but "
+       "the IPC call used a bytes payload"},
+      {"fetch_skill_md", R"({"id": 7})",
+       "invalid args `id` for command `fetch_skill_md`: invalid type: integer `7`, expected a string"},
+      {"install_skill", R"({"dest": "Global", "name": "x"})",
+       "invalid args `content` for command `install_skill`: command install_skill missing required key content"},
+  };
+  for (const auto& c : cases) {
+    auto reply = c.args ? call(c.command, c.args) : call(c.command, kBytes);
+    EXPECT_EQ(refusal(reply), c.text) << c.command << " " << (c.args ? c.args : "(bytes)");
+  }
+  // A refused call runs nothing: no file, no event.
+  EXPECT_TRUE(fs::is_empty(home.path()));
+  EXPECT_TRUE(app->events().empty());
+}
+
+TEST_F(DispatcherTest, LeavesEveryOtherNameUnhandledWithoutReplying) {
+  using namespace std::string_view_literals;
+  const std::string_view names[] = {
+      "Scan_skills",  "scan_skills ",   " scan_skills", "SCAN_SKILLS", "scan_skill", "scan_skillsx", "scan",
+      "",             "read_skill\0"sv, "scan_skills_folder_", "install_skills", "search_skills_",
+      "list_destination",
+  };
+  for (auto name : names) {
+    bool replied = false;
+    EXPECT_FALSE(dispatcher->dispatch(name, json::object(), [&](Result<json>) { replied = true; })) << name;
+    EXPECT_FALSE(replied) << name;
+  }
+}
+
+TEST_F(DispatcherTest, AnswersScanSkillsAlikeWithStrayKeysOrAByteBody) {
+  home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n");
+  auto plain = call("scan_skills", "{}");
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  ASSERT_EQ(plain->size(), 1u);
+  EXPECT_EQ(plain->at(0)["name"], "alpha");
+  for (auto other : {call("scan_skills", R"({"path": 5, "x": null})"), call("scan_skills", kBytes)}) {
+    ASSERT_TRUE(other.ok()) << other.error();
+    EXPECT_EQ(other.value(), plain.value());
+  }
+}
+
+TEST_F(DispatcherTest, TreatsANullOptionalTextAsAbsentAndPassesAnEmptyOneOn) {
+  home.write("lib/one/SKILL.md", "---\nname: one\n---\n");
+  const std::string folder = (home.path() / "lib").string();
+  auto labels = [&](json args) -> json {
+    args["path"] = folder;
+    auto reply = call("scan_skills_folder", args);
+    if (!reply.ok() || reply->size() != 1) return refusal(reply);
+    return reply->at(0)["tools"];
+  };
+  EXPECT_EQ(labels(json::object()), json({"lib"}));
+  EXPECT_EQ(labels({{"name", nullptr}}), json({"lib"}));
+  EXPECT_EQ(labels({{"name", "Mine"}}), json({"Mine"}));
+  // An empty name is passed on; the scan then derives the label itself.
+  EXPECT_EQ(labels({{"name", ""}}), json({"lib"}));
+}
+
+TEST_F(DispatcherTest, PassesOperationFailuresOnUnchanged) {
+  const std::string missing = (home.path() / "missing").string();
+  EXPECT_EQ(refusal(call("scan_skills_folder", json{{"path", missing}})), "folder not found: " + missing);
+}
+
+TEST_F(DispatcherTest, SavesCustomFoldersAndRepliesNull) {
+  auto saved = call("set_custom_folders", R"({"folders": [{"path": "/a", "name": "A"}, ["/b"]]})");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(saved->is_null());
+  auto folders = call("get_custom_folders", "{}");
+  ASSERT_TRUE(folders.ok());
+  EXPECT_EQ(folders.value(), json::parse(R"([{"path": "/a", "name": "A"}, {"path": "/b", "name": null}])"));
+  ASSERT_EQ(app->events().size(), 1u);
+  EXPECT_EQ(app->events()[0].name, "skills-changed");
+}
+
+TEST_F(DispatcherTest, RepliesToSynchronousCommandsBeforeDispatchReturns) {
+  const auto caller = std::this_thread::get_id();
+  std::thread::id replier;
+  bool replied = false;
+  ASSERT_TRUE(dispatcher->dispatch("get_custom_folders", json::object(), [&](Result<json> result) {
+    replied = result.ok();
+    replier = std::this_thread::get_id();
+  }));
+  reply_counts.push_back(std::make_shared<std::atomic<int>>(1));
+  EXPECT_TRUE(replied);
+  EXPECT_EQ(replier, caller);
+}
+
+TEST_F(DispatcherTest, CatalogCommandsDecodeOnAWorkerAfterDispatchHasReturned) {
+  std::promise<void> returned;
+  std::shared_future<void> dispatch_returned = returned.get_future().share();
+  struct Seen {
+    std::thread::id thread;
+    bool after_dispatch_returned;
+    std::string text;
+  };
+  std::promise<Seen> seen;
+  auto reply = seen.get_future();
+  const bool handled = dispatcher->dispatch("search_skills", json::object(), [&](Result<json> result) {
+    const bool after = dispatch_returned.wait_for(kCatchAll) == std::future_status::ready;
+    seen.set_value({std::this_thread::get_id(), after, refusal(result)});
+  });
+  returned.set_value();
+  ASSERT_TRUE(handled);
+  ASSERT_EQ(reply.wait_for(kCatchAll), std::future_status::ready);
+  const Seen got = reply.get();
+  EXPECT_NE(got.thread, std::this_thread::get_id());
+  EXPECT_TRUE(got.after_dispatch_returned);
+  EXPECT_EQ(got.text,
+            "invalid args `query` for command `search_skills`: command search_skills missing required key query");
+}
+
+TEST_F(DispatcherTest, WatchSkillsRepliesNullEveryTime) {
+  for (int i = 0; i < 3; ++i) {
+    auto reply = call("watch_skills", "{}");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(reply->is_null());
+  }
+}
+
+// The JSON reply of the shell loses nothing of a record, and before it the
+// commands build each record with its keys in their own order.
+TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
+  home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n");
+  ASSERT_TRUE(call("set_custom_folders", R"({"folders": [{"path": "/a"}]})").ok());
+  struct Case {
+    const char* command;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"scan_skills", {"id", "name", "description", "version", "tools", "path", "mtime_ms", "size_bytes", "content"}},
+      {"list_destinations", {"id", "label", "kind", "path", "available"}},
+      {"get_custom_folders", {"path", "name"}},
+  };
+  const Payload no_args = json::object();
+  for (const auto& c : cases) {
+    const Command* command = find_command(c.command);
+    ASSERT_NE(command, nullptr) << c.command;
+    auto outcome = command->run(CommandArgs(c.command, no_args), app);
+    ASSERT_TRUE(outcome.ok()) << c.command << ": " << outcome.error();
+    ASSERT_FALSE(outcome->empty()) << c.command;
+    std::vector<std::string> keys;
+    for (const auto& item : outcome->at(0).items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, c.keys) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace corvantis_lib
