@@ -162,14 +162,48 @@ TEST(Removal, AFolderThatCannotBeListedStaysOutOfTheCopyAndFailsTheDeletion) {
   EXPECT_EQ(count_names_containing(f.claude, ".tmp-"), 0);
 }
 
-TEST(Removal, RemovesALinkedSkillAtItsTarget) {
+TEST(Removal, PassesOnThePathGuardsRefusalAndRemovesNothing) {
   Fixture f;
-  fs::create_directories(f.home.path() / ".agents/skills");
-  fs::create_directory_symlink(f.claude / "pdf-tools", f.home.path() / ".agents/skills/pdf-link");
-  ASSERT_EQ(outcome(remove_skill(f.app, f.home.path() / ".agents/skills/pdf-link/SKILL.md", Archive::Yes)), "ok");
-  EXPECT_FALSE(fs::exists(f.claude / "pdf-tools"));
-  EXPECT_TRUE(fs::exists(f.claude / "pdf-tools.zip")) << "the copy lies beside the target";
-  EXPECT_TRUE(fs::is_symlink(f.home.path() / ".agents/skills/pdf-link"));
+  f.home.write(".claude/skills/loose/other.md", "fallback skill file");
+  f.home.write("outside/SKILL.md", "not in a root");
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {f.claude / "loose/other.md", "o caminho não aponta para um arquivo SKILL.md"},
+      {f.claude / "pdf-tools/skill.md", "o caminho não aponta para um arquivo SKILL.md"},
+      {f.claude / "missing/SKILL.md", "SKILL.md não encontrado"},
+      {f.home.path() / "outside/SKILL.md", "caminho fora das raízes de skills autorizadas"},
+  };
+  const auto before = snapshot(f.home.path());
+  for (const auto& [path, error] : cases) {
+    for (auto archive : {Archive::No, Archive::Yes}) EXPECT_EQ(outcome(remove_skill(f.app, path, archive)), error);
+  }
+  EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
+TEST(Removal, RemovesALinkedSkillAtItsTarget) {
+  const std::vector<std::pair<const char*, std::function<fs::path(const Fixture&)>>> links = {
+      {"a linked skill folder",
+       [](const Fixture& f) {
+         fs::create_directory_symlink(f.claude / "pdf-tools", f.home.path() / ".agents/skills/pdf-link");
+         return f.home.path() / ".agents/skills/pdf-link";
+       }},
+      {"a linked SKILL.md",
+       [](const Fixture& f) {
+         fs::create_directories(f.home.path() / ".agents/skills/pdf-link");
+         fs::create_symlink(f.pdf(), f.home.path() / ".agents/skills/pdf-link/SKILL.md");
+         return f.home.path() / ".agents/skills/pdf-link/SKILL.md";
+       }},
+  };
+  for (const auto& [what, arrange] : links) {
+    SCOPED_TRACE(what);
+    Fixture f;
+    fs::create_directories(f.home.path() / ".agents/skills");
+    const fs::path link = arrange(f);
+    ASSERT_EQ(outcome(remove_skill(f.app, f.home.path() / ".agents/skills/pdf-link/SKILL.md", Archive::Yes)), "ok");
+    EXPECT_FALSE(fs::exists(f.claude / "pdf-tools"));
+    EXPECT_TRUE(fs::exists(f.claude / "pdf-tools.zip")) << "the copy lies beside the target";
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays, dangling";
+    EXPECT_FALSE(fs::exists(link));
+  }
 }
 
 // A SKILL.md lying directly in a root makes the root its "skill folder".
