@@ -70,6 +70,7 @@ export async function startApp({ files = {} } = {}) {
     CORVANTIS_BIN: binary,
     CORVANTIS_E2E_STATE: state,
     NO_AT_BRIDGE: "1",
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
@@ -82,7 +83,7 @@ export async function startApp({ files = {} } = {}) {
         hostname: "127.0.0.1",
         port,
         path: "/",
-        logLevel: "error",
+        logLevel: "silent",
         connectionRetryCount: 0,
         connectionRetryTimeout: SESSION_TIMEOUT_MS,
         capabilities: {
@@ -130,7 +131,15 @@ export async function startApp({ files = {} } = {}) {
     return existsSync(file) ? Number(readFileSync(file, "utf8").trim()) : null;
   };
 
+  // Ends the program the way a user does, so that it and its web processes
+  // are gone before the home folder is removed.
   const close = async () => {
+    if (status() === null) {
+      await browser
+        .execute(() => { setTimeout(() => window.__CORVANTIS_IPC__.invoke("shell:window.close"), 50); })
+        .catch(() => {});
+      await waitFor(() => status() !== null, "the program to end", 5_000).catch(() => {});
+    }
     await browser.deleteSession().catch(() => {});
     driver.kill("SIGTERM");
     await new Promise((r) => (driver.exitCode !== null ? r() : driver.once("exit", r)));
