@@ -1,6 +1,10 @@
 #include "skills/skill_reader.h"
 
+#include <climits>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "skills/text.h"
 
@@ -57,6 +61,22 @@ std::string folder_name_or_unnamed(const std::filesystem::path& file) {
   return "unnamed";
 }
 
+// The kernel names the open file by its canonical path in /proc, in one call
+// instead of one per component; without /proc, or for a file removed
+// meanwhile, the path is resolved component by component.
+std::filesystem::path canonical_of_open_file(int fd, const std::filesystem::path& file) {
+  char target[PATH_MAX + 1];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = ::readlink(link.c_str(), target, PATH_MAX);
+  if (n > 0 && target[0] == '/') {
+    std::string_view resolved(target, static_cast<size_t>(n));
+    if (!resolved.ends_with(" (deleted)")) return std::filesystem::path(std::string(resolved));
+  }
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(file, ec);
+  return ec ? file : canonical;
+}
+
 }  // namespace
 
 std::uint64_t mtime_ms(const struct stat& st) {
@@ -86,15 +106,18 @@ bool is_md(const std::filesystem::path& path) {
 }
 
 std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std::string_view label) {
-  auto text = read_utf8_file(file);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool have_metadata = ::fstat(fd, &st) == 0;
+  auto text = read_utf8_fd(fd, have_metadata && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+  std::optional<std::filesystem::path> canonical;
+  if (text) canonical = canonical_of_open_file(fd, file);
+  ::close(fd);
   if (!text) return std::nullopt;
   FrontMatter keys = read_front_matter(*text);
 
-  std::error_code ec;
-  std::filesystem::path canonical = std::filesystem::canonical(file, ec);
-  if (ec) canonical = file;
-
-  SkillFile out{std::move(canonical), {}};
+  SkillFile out{std::move(*canonical), {}};
   DiscoveredSkill& skill = out.skill;
   skill.id = path_text(out.canonical);
   skill.name = keys.name ? std::move(*keys.name) : folder_name_or_unnamed(file);
@@ -102,8 +125,7 @@ std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std:
   skill.version = keys.version.value_or("");
   skill.tools = {std::string(label)};
   skill.path = path_text(file);
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
+  if (have_metadata) {
     skill.mtime_ms = mtime_ms(st);
     skill.size_bytes = static_cast<std::uint64_t>(st.st_size);
   }

@@ -131,27 +131,31 @@ std::string os_error_text(const std::error_code& ec) {
   return ec.message();
 }
 
-Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err(os_error_text(errno));
+Result<std::string> read_utf8_fd(int fd, std::uint64_t size_hint) {
   std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (size_hint > 0) bytes.reserve(static_cast<size_t>(size_hint));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return err(os_error_text(saved));
+      return err(os_error_text(errno));
     }
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  ::close(fd);
   if (!is_valid_utf8(bytes)) return err(std::string(kInvalidUtf8Text));
   return bytes;
+}
+
+Result<std::string> read_utf8_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(os_error_text(errno));
+  struct stat st {};
+  auto text =
+      read_utf8_fd(fd, ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+  ::close(fd);
+  return text;
 }
 
 }  // namespace corvantis

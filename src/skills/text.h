@@ -4,6 +4,7 @@
 // names, Unicode white-space trimming, and reading a file whole as UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,5 +49,8 @@ inline constexpr std::string_view kInvalidUtf8Text = "stream did not contain val
 // Reads the whole file (links followed) as UTF-8 text. The error is the
 // system's text, or kInvalidUtf8Text.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
+// The same from an open descriptor, read to its end; `size_hint` only
+// reserves memory.
+Result<std::string> read_utf8_fd(int fd, std::uint64_t size_hint = 0);
 
 }  // namespace corvantis
