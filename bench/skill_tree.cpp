@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "skills/custom_folders.h"
