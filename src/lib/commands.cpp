@@ -1,6 +1,7 @@
 #include "lib/commands.h"
 
 #include <array>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -8,8 +9,11 @@
 
 #include "skills/custom_folders.h"
 #include "skills/destinations.h"
+#include "skills/removal.h"
 #include "skills/scan.h"
 #include "skills/scan_cache.h"
+#include "skills/skill_files.h"
+#include "skills/skill_listing.h"
 #include "skills/skill_record.h"
 
 namespace corvantis_lib {
@@ -62,50 +66,51 @@ Outcome list_destinations(const CommandArgs&, const App& app) {
   return corvantis::destinations_to_json(corvantis::list_destinations(*app));
 }
 
-Outcome move_skill(const CommandArgs& args, const App&) {
+Outcome move_skill(const CommandArgs& args, const App& app) {
   auto source = args.text("source");
   if (!source) return rejected(source);
   auto destination = args.text("destination");
   if (!destination) return rejected(destination);
   auto duplicate = args.flag("duplicate");
   if (!duplicate) return rejected(duplicate);
-  return not_yet_available("move_skill");
+  auto moved = corvantis::move_skill(*app, *source, *destination,
+                                     *duplicate ? corvantis::Duplicate::Yes : corvantis::Duplicate::No);
+  if (!moved) return rejected(moved);
+  return ordered_json(std::move(moved).value());
 }
 
-Outcome remove_skill(const CommandArgs& args, const App&) {
+// remove_skill and remove_orphan: a path, then whether to keep a ZIP copy.
+template <corvantis::Status (*Remove)(const AppHandle&, const std::filesystem::path&, corvantis::Archive)>
+Outcome remove(const CommandArgs& args, const App& app) {
   auto path = args.text("path");
   if (!path) return rejected(path);
   auto archive = args.flag("archive");
   if (!archive) return rejected(archive);
-  return not_yet_available("remove_skill");
+  return done(Remove(*app, *path, *archive ? corvantis::Archive::Yes : corvantis::Archive::No));
 }
 
-Outcome remove_orphan(const CommandArgs& args, const App&) {
+Outcome read_skill(const CommandArgs& args, const App& app) {
   auto path = args.text("path");
   if (!path) return rejected(path);
-  auto archive = args.flag("archive");
-  if (!archive) return rejected(archive);
-  return not_yet_available("remove_orphan");
+  auto text = corvantis::read_skill(*app, *path);
+  if (!text) return rejected(text);
+  return ordered_json(std::move(text).value());
 }
 
-Outcome read_skill(const CommandArgs& args, const App&) {
-  auto path = args.text("path");
-  if (!path) return rejected(path);
-  return not_yet_available("read_skill");
-}
-
-Outcome save_skill(const CommandArgs& args, const App&) {
+Outcome save_skill(const CommandArgs& args, const App& app) {
   auto path = args.text("path");
   if (!path) return rejected(path);
   auto content = args.text("content");
   if (!content) return rejected(content);
-  return not_yet_available("save_skill");
+  return done(corvantis::save_skill(*app, *path, *content));
 }
 
-Outcome list_skill_files(const CommandArgs& args, const App&) {
+Outcome list_skill_files(const CommandArgs& args, const App& app) {
   auto path = args.text("path");
   if (!path) return rejected(path);
-  return not_yet_available("list_skill_files");
+  auto entries = corvantis::list_skill_files(*app, *path);
+  if (!entries) return rejected(entries);
+  return list_json(*entries, [](const corvantis::SkillFileEntry& entry) { return ordered_json(entry); });
 }
 
 Outcome diagnose_inventory(const CommandArgs&, const App&) { return not_yet_available("diagnose_inventory"); }
@@ -155,8 +160,8 @@ constexpr std::array<Command, 16> kCommands = {{
     {"scan_skills_folder", Runs::OnCaller, scan_skills_folder},
     {"list_destinations", Runs::OnCaller, list_destinations},
     {"move_skill", Runs::OnCaller, move_skill},
-    {"remove_skill", Runs::OnCaller, remove_skill},
-    {"remove_orphan", Runs::OnCaller, remove_orphan},
+    {"remove_skill", Runs::OnCaller, remove<corvantis::remove_skill>},
+    {"remove_orphan", Runs::OnCaller, remove<corvantis::remove_orphan>},
     {"read_skill", Runs::OnCaller, read_skill},
     {"save_skill", Runs::OnCaller, save_skill},
     {"list_skill_files", Runs::OnCaller, list_skill_files},

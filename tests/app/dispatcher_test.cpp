@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // Long enough never to be reached unless a reply is lost.
 constexpr auto kCatchAll = 30s;
 
-const std::vector<std::uint8_t> kBytes = {0x7b, 0x7d};
+const Payload kBytes = std::vector<std::uint8_t>{0x7b, 0x7d};
 
 struct DispatcherTest : ::testing::Test {
   corvantis::testing::TempHome home;
@@ -49,6 +49,7 @@ struct DispatcherTest : ::testing::Test {
     return reply.get();
   }
   Result<json> call(std::string_view name, const char* args) { return call(name, json::parse(args)); }
+  Result<json> call(std::string_view name, json args) { return call(name, Payload(std::move(args))); }
 
   void TearDown() override {
     dispatcher.reset();  // lets queued tasks finish, so a late second reply would be counted
@@ -168,6 +169,54 @@ TEST_F(DispatcherTest, TreatsANullOptionalTextAsAbsentAndPassesAnEmptyOneOn) {
   EXPECT_EQ(labels({{"name", ""}}), json({"lib"}));
 }
 
+TEST_F(DispatcherTest, MovesUnlessDuplicateIsTrueAndArchivesOnlyWhenAsked) {
+  for (const char* name : {"absent", "null", "true", "false"}) {
+    home.write(std::string(".claude/skills/") + name + "/SKILL.md", "---\nname: x\n---\n");
+  }
+  fs::create_directories(home.path() / ".agents/skills");
+  struct Case {
+    const char* skill;
+    json duplicate;  // discarded: no key at all
+    bool source_kept;
+  };
+  const Case moves[] = {
+      {"absent", json(json::value_t::discarded), false},
+      {"null", nullptr, false},
+      {"false", false, false},
+      {"true", true, true},
+  };
+  for (const auto& c : moves) {
+    const fs::path source = home.path() / ".claude/skills" / c.skill / "SKILL.md";
+    json args = {{"source", source.string()}, {"destination", "Global"}};
+    if (!c.duplicate.is_discarded()) args["duplicate"] = c.duplicate;
+    auto moved = call("move_skill", args);
+    ASSERT_TRUE(moved.ok()) << c.skill << ": " << moved.error();
+    EXPECT_EQ(moved.value(), (home.path() / ".agents/skills" / c.skill / "SKILL.md").string());
+    EXPECT_EQ(fs::exists(source), c.source_kept) << c.skill;
+  }
+
+  const fs::path global = home.path() / ".agents/skills";
+  for (json archive : {json(nullptr), json(false), json(true)}) {
+    const fs::path skill = global / (archive.is_null() ? "null" : archive.dump());
+    auto removed = call("remove_skill", {{"path", (skill / "SKILL.md").string()}, {"archive", archive}});
+    ASSERT_TRUE(removed.ok()) << archive << ": " << removed.error();
+    EXPECT_TRUE(removed->is_null());
+    EXPECT_FALSE(fs::exists(skill));
+    EXPECT_EQ(fs::exists(fs::path(skill).replace_extension("zip")), archive == true) << archive;
+  }
+}
+
+TEST_F(DispatcherTest, SavesAndReadsASkillThroughItsPath) {
+  const std::string skill = home.write(".claude/skills/alpha/SKILL.md", "old").string();
+  auto saved = call("save_skill", {{"path", skill}, {"content", ""}});
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(saved->is_null());
+  ASSERT_TRUE(call("save_skill", {{"path", skill}, {"content", "---\nname: a\n---\n\xC3\xA9"}}).ok());
+  auto read = call("read_skill", {{"path", skill}});
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value(), "---\nname: a\n---\n\xC3\xA9");
+}
+
 TEST_F(DispatcherTest, PassesOperationFailuresOnUnchanged) {
   const std::string missing = (home.path() / "missing").string();
   EXPECT_EQ(refusal(call("scan_skills_folder", json{{"path", missing}})), "folder not found: " + missing);
@@ -234,20 +283,24 @@ TEST_F(DispatcherTest, WatchSkillsRepliesNullEveryTime) {
 TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
   home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n");
   ASSERT_TRUE(call("set_custom_folders", R"({"folders": [{"path": "/a"}]})").ok());
+  const std::string skill = (home.path() / ".claude/skills/alpha/SKILL.md").string();
   struct Case {
     const char* command;
+    json args;
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"scan_skills", {"id", "name", "description", "version", "tools", "path", "mtime_ms", "size_bytes", "content"}},
-      {"list_destinations", {"id", "label", "kind", "path", "available"}},
-      {"get_custom_folders", {"path", "name"}},
+      {"scan_skills", json::object(),
+       {"id", "name", "description", "version", "tools", "path", "mtime_ms", "size_bytes", "content"}},
+      {"list_destinations", json::object(), {"id", "label", "kind", "path", "available"}},
+      {"get_custom_folders", json::object(), {"path", "name"}},
+      {"list_skill_files", {{"path", skill}}, {"name", "relPath", "isDir", "sizeBytes", "mtimeMs"}},
   };
-  const Payload no_args = json::object();
   for (const auto& c : cases) {
     const Command* command = find_command(c.command);
     ASSERT_NE(command, nullptr) << c.command;
-    auto outcome = command->run(CommandArgs(c.command, no_args), app);
+    const Payload args = c.args;
+    auto outcome = command->run(CommandArgs(c.command, args), app);
     ASSERT_TRUE(outcome.ok()) << c.command << ": " << outcome.error();
     ASSERT_FALSE(outcome->empty()) << c.command;
     std::vector<std::string> keys;
