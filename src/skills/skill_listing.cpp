@@ -80,10 +80,4 @@ void to_json(nlohmann::ordered_json& j, const SkillFileEntry& entry) {
                              {"mtimeMs", entry.mtime_ms}};
 }
 
-void to_json(nlohmann::json& j, const SkillFileEntry& entry) {
-  nlohmann::ordered_json ordered;
-  to_json(ordered, entry);
-  j = ordered;
-}
-
 }  // namespace corvantis

@@ -33,6 +33,5 @@ Result<std::vector<SkillFileEntry>> list_skill_files(const AppHandle& app, const
 // {"name","relPath","isDir","sizeBytes","mtimeMs"}: the library's only
 // camelCase record.
 void to_json(nlohmann::ordered_json& j, const SkillFileEntry& entry);
-void to_json(nlohmann::json& j, const SkillFileEntry& entry);
 
 }  // namespace corvantis
