@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { startHarness } from "./harness.mjs";
+import { standInShell } from "./stand-in-shell.mjs";
 
 let h;
 before(async () => {
@@ -12,21 +13,6 @@ before(async () => {
 after(async () => {
   await h?.close();
 });
-
-// Runs before the page's scripts: a shell that answers the first loads with `skills`.
-function standInShell(skills) {
-  const answers = {
-    scan_skills: skills,
-    get_custom_folders: [],
-    diagnose_inventory: { total_skills: skills.length, total_bytes: 0, issues: [], orphans: [] },
-    list_destinations: [],
-    watch_skills: null,
-  };
-  window.__CORVANTIS_IPC__ = Object.freeze({
-    invoke: (cmd) => (cmd in answers ? Promise.resolve(answers[cmd]) : Promise.reject(`Command ${cmd} not found`)),
-    listen: () => Promise.resolve(() => {}),
-  });
-}
 
 const countLine = (page) => page.locator("[data-testid=skill-list] footer");
 const activeRow = (page) => page.locator(".skill-row[aria-current=page]");

@@ -6,7 +6,7 @@ import { EmptyState } from "../../components/EmptyState";
 import { SegmentedControl } from "../../components/SegmentedControl";
 import { useI18n } from "../../i18n";
 import { useAppStore, type SortBy } from "../../store";
-import { entranceDelayMs, filterSkills, listTitle, mergeCopies, sortRows } from "./listRows";
+import { entranceDelayMs, filterSkills, listTitle, mergeCopies, nameOrder, prepareSearch, sortRows } from "./listRows";
 import { SkillRow } from "./SkillRow";
 
 export const REQUEST_NAVIGATION_EVENT = "corvantis:request-navigation";
@@ -16,8 +16,8 @@ export const REQUEST_NAVIGATION_EVENT = "corvantis:request-navigation";
  * thousands costs what one screenful costs while the user types; a new step
  * is mounted well below the visible end, where its entrance plays unseen.
  */
-const ROWS_PER_STEP = 80;
-const MOUNT_AHEAD_PX = 1600;
+const ROWS_PER_STEP = 30;
+const MOUNT_AHEAD_PX = 1200;
 
 /**
  * Asks whether the skill may open (the detail cancels while it holds unsaved
@@ -46,11 +46,14 @@ function useRowsDerivation() {
   const tokenOverrides = useAppStore((s) => s.tokenOverrides);
   const { t } = useI18n();
 
+  useEffect(() => prepareSearch(skills), [skills]);
+
   const merged = useMemo(
     () => mergeCopies(filterSkills(skills, { query, folderFilter, toolFilter, collectionFilter, collections })),
     [skills, query, folderFilter, toolFilter, collectionFilter, collections],
   );
-  const rows = useMemo(() => sortRows(merged, sortBy, tokenOverrides), [merged, sortBy, tokenOverrides]);
+  const order = useMemo(() => (sortBy === "name" ? nameOrder(skills) : undefined), [skills, sortBy]);
+  const rows = useMemo(() => sortRows(merged, sortBy, tokenOverrides, order), [merged, sortBy, tokenOverrides, order]);
   const title = useMemo(
     () =>
       listTitle(

@@ -1,5 +1,5 @@
 import type { ListFilters, ListRow, TitleInputs } from "./listRows";
-import { entranceDelayMs, filterSkills, listTitle, mergeCopies, sortRows } from "./listRows";
+import { entranceDelayMs, filterSkills, listTitle, mergeCopies, nameOrder, sortRows } from "./listRows";
 import { makeSkill } from "./skillFixture";
 
 const noFilters: ListFilters = {
@@ -103,6 +103,16 @@ describe("sortRows", () => {
   it("sorts by name with the locale's collation", () => {
     const rows = [row("beta"), row("Alpha"), row("ágil"), row("alpha")];
     expect(names(sortRows(rows, "name", {}))).toEqual(["ágil", "alpha", "Alpha", "beta"]);
+  });
+
+  it("orders merged rows by the store's name order exactly as by collating their names", () => {
+    const skills = ["beta", "Alpha", "ágil", "alpha", "beta", "Beta", "zeta"].map((name, i) =>
+      makeSkill({ name, path: `/r${i}/SKILL.md`, content: i === 4 ? "opened" : "" }),
+    );
+    const rows = mergeCopies(filterSkills(skills, { ...noFilters, query: "a" }));
+    const byPlace = sortRows(rows, "name", {}, nameOrder(skills));
+    expect(byPlace).toEqual(sortRows(rows, "name", {}));
+    expect(byPlace.map((r) => r.path)).toEqual(["/r2/SKILL.md", "/r1/SKILL.md", "/r0/SKILL.md", "/r4/SKILL.md", "/r6/SKILL.md"]);
   });
 
   it("sorts by tokens, largest first, keeping the merged order on ties and putting an override of 0 last", () => {

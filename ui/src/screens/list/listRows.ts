@@ -32,6 +32,22 @@ const searchForms = perObject(
   }),
 );
 
+/**
+ * Computes the search forms of the skills ahead of the first keystroke, a
+ * slice at a time while the page is idle. Gives a function that stops it.
+ */
+export function prepareSearch(skills: readonly UiSkill[]): () => void {
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const step = () => {
+    const until = performance.now() + 8;
+    while (next < skills.length && performance.now() < until) searchForms(skills[next++]);
+    if (next < skills.length) timer = setTimeout(step, 0);
+  };
+  timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
+}
+
 // Collections come from storage as they were written, so entries are checked.
 function findCollection(collections: readonly Collection[], id: string): Collection | undefined {
   return collections.find((c) => c !== null && typeof c === "object" && c.id === id);
@@ -68,9 +84,13 @@ function addNew<T>(into: T[], seen: Set<T>, items: readonly T[]): void {
   }
 }
 
+// The copy whose fields a row shows, for ordering rows by the store's skills.
+const firstCopyOf = new WeakMap<ListRow, UiSkill>();
+
 function foldCopies(copies: readonly UiSkill[]): ListRow {
   const first = copies[0];
   const row: ListRow = { ...first, tools: [], locations: [] };
+  firstCopyOf.set(row, first);
   const tools = new Set<ToolId>();
   const locations = new Set<string>();
   for (const copy of copies) {
@@ -111,19 +131,42 @@ export function tokenCount(skill: UiSkill, overrides: Readonly<Record<string, nu
 
 let collator: Intl.Collator | undefined;
 
-/** Stable sort of the rows; ties keep the merged order. */
+// Same order as localeCompare with its defaults, without its per-call set-up.
+function compareNames(a: { name: string }, b: { name: string }): number {
+  collator ??= new Intl.Collator();
+  return collator.compare(a.name, b.name);
+}
+
+/** Each skill's place in the store's skills stably sorted by name. */
+export type NameOrder = ReadonlyMap<UiSkill, number>;
+
+/**
+ * Sorts the store's skills by name once, so that each keystroke orders its
+ * rows by number: a row takes its first copy's place, and as filtering and
+ * merging keep the store's order, this is the stable sort of the rows by name.
+ */
+export function nameOrder(skills: readonly UiSkill[]): NameOrder {
+  const sorted = [...skills].sort(compareNames);
+  return new Map(sorted.map((skill, place) => [skill, place]));
+}
+
+/** Stable sort of the rows; ties keep the merged order. `order` speeds up the name order. */
 export function sortRows(
   rows: readonly ListRow[],
   sortBy: SortBy,
   overrides: Readonly<Record<string, number>>,
+  order?: NameOrder,
 ): ListRow[] {
   const sorted = [...rows];
   switch (sortBy) {
     case "name": {
-      // Same order as localeCompare with its defaults, without its per-call set-up.
-      collator ??= new Intl.Collator();
-      const compare = collator.compare;
-      sorted.sort((a, b) => compare(a.name, b.name));
+      const places = order && rows.map((row) => order.get(firstCopyOf.get(row) ?? row));
+      if (places && places.every((p) => p !== undefined)) {
+        const placeOf = new Map(rows.map((row, i) => [row, places[i]!]));
+        sorted.sort((a, b) => placeOf.get(a)! - placeOf.get(b)!);
+      } else {
+        sorted.sort(compareNames);
+      }
       break;
     }
     case "tokens": {
