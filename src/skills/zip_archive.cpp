@@ -166,6 +166,7 @@ zip_int64_t entry_callback(void* state, void* data, zip_uint64_t len, zip_source
       return 0;
     case ZIP_SOURCE_FREE:
       if (entry->fd >= 0) ::close(entry->fd);
+      zip_error_fini(&entry->error);
       delete entry;
       return 0;
     case ZIP_SOURCE_ERROR:
@@ -180,11 +181,15 @@ zip_int64_t entry_callback(void* state, void* data, zip_uint64_t len, zip_source
 // temporary file is closed and gone when this ends.
 class ZipBuild {
  public:
-  ZipBuild(fs::path temp, int fd) : temp_(std::move(temp)) { target_.fd = fd; }
+  ZipBuild(fs::path temp, int fd) : temp_(std::move(temp)) {
+    target_.fd = fd;
+    zip_error_init(&target_.error);
+  }
   ~ZipBuild() {
     if (za_ != nullptr) zip_discard(za_);
     if (target_.fd >= 0) ::close(target_.fd);
     ::unlink(temp_.c_str());
+    zip_error_fini(&target_.error);
   }
   ZipBuild(const ZipBuild&) = delete;
   ZipBuild& operator=(const ZipBuild&) = delete;
