@@ -322,7 +322,7 @@ export function Sidebar() {
             className="!text-[var(--text-tertiary)] hover:!text-white [&>span:first-child]:group-hover:!text-white"
             label={t("tb.search")}
             trailing={
-              <span className="shrink-0 rounded-full bg-white/[0.07] px-[6px] text-[10px] text-[var(--text-tertiary)] ring-1 ring-white/10">
+              <span className="shrink-0 rounded-full bg-white/[0.07] px-[6px] text-[10px] text-[var(--text-tertiary)] ring-1 ring-white/10 group-hover:text-white">
                 ⌘K
               </span>
             }
@@ -404,6 +404,7 @@ export function Sidebar() {
           ))}
           {naming ? (
             <input
+              key={renaming ?? pending ?? ""}
               autoFocus
               value={nameText}
               placeholder={t("sb.folderNamePh")}
