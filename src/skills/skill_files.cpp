@@ -76,6 +76,9 @@ Status carry(const fs::path& folder, const fs::path& target, Duplicate duplicate
     if (std::rename(folder.c_str(), target.c_str()) != 0) return err("mover falhou: " + os_error_text(errno));
     return {};
   }
+  // A copy into its own source would copy its copy again at every level
+  // until paths grow too long, filling the disk on the way.
+  if (path_within(target.parent_path(), {folder})) return err("duplicar falhou: o destino fica dentro da própria skill");
   struct stat st {};
   const bool occupied = ::lstat(target.c_str(), &st) == 0;  // a dangling link of that name
   if (Status copied = copy_dir_recursive(folder, target); !copied) {

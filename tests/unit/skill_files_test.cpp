@@ -268,6 +268,17 @@ TEST(SkillFiles, RefusesToDuplicateALinkInsideButMovesIt) {
   EXPECT_TRUE(fs::is_symlink(f.global / "pdf/deep/er/link"));
 }
 
+TEST(SkillFiles, RefusesToDuplicateASkillIntoItself) {
+  Fixture f;
+  f.home.write(".claude/skills/pdf/skills/notes.txt", "n");
+  const auto before = snapshot(f.home.path());
+  const std::string inside = (f.claude / "pdf").string();  // a project folder whose skills folder is inside
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), inside, Duplicate::Yes)),
+            "duplicar falhou: o destino fica dentro da própria skill");
+  EXPECT_EQ(outcome(move_skill(f.app, f.pdf(), inside, Duplicate::No)), "mover falhou: Invalid argument");
+  EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
 TEST(SkillFiles, RemovesAPartialCopyWhenAFileCannotBeRead) {
   Fixture f;
   fs::permissions(f.claude / "pdf/scripts/run.sh", fs::perms::none);
