@@ -9,6 +9,7 @@
 
 #include "skills/custom_folders.h"
 #include "skills/destinations.h"
+#include "skills/inventory.h"
 #include "skills/removal.h"
 #include "skills/scan.h"
 #include "skills/scan_cache.h"
@@ -113,7 +114,9 @@ Outcome list_skill_files(const CommandArgs& args, const App& app) {
   return list_json(*entries, [](const corvantis::SkillFileEntry& entry) { return ordered_json(entry); });
 }
 
-Outcome diagnose_inventory(const CommandArgs&, const App&) { return not_yet_available("diagnose_inventory"); }
+Outcome diagnose_inventory(const CommandArgs&, const App& app) {
+  return ordered_json(corvantis::diagnose_inventory(*app));
+}
 
 Outcome get_custom_folders(const CommandArgs&, const App& app) {
   return corvantis::folders_to_json(corvantis::get_custom_folders(*app));

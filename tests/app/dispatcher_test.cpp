@@ -281,20 +281,25 @@ TEST_F(DispatcherTest, WatchSkillsRepliesNullEveryTime) {
 // The JSON reply of the shell loses nothing of a record, and before it the
 // commands build each record with its keys in their own order.
 TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
-  home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n");
+  const std::string skill = home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n").string();
+  home.write(".agents/skills/alpha/SKILL.md", "---\nname: ALPHA\n---\n");
+  fs::create_directories(home.path() / ".claude/skills/orphan");
   ASSERT_TRUE(call("set_custom_folders", R"({"folders": [{"path": "/a"}]})").ok());
-  const std::string skill = (home.path() / ".claude/skills/alpha/SKILL.md").string();
   struct Case {
     const char* command;
     json args;
+    const char* record;  // where one record stands in the result
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"scan_skills", json::object(),
+      {"scan_skills", json::object(), "/0",
        {"id", "name", "description", "version", "tools", "path", "mtime_ms", "size_bytes", "content"}},
-      {"list_destinations", json::object(), {"id", "label", "kind", "path", "available"}},
-      {"get_custom_folders", json::object(), {"path", "name"}},
-      {"list_skill_files", {{"path", skill}}, {"name", "relPath", "isDir", "sizeBytes", "mtimeMs"}},
+      {"list_destinations", json::object(), "/0", {"id", "label", "kind", "path", "available"}},
+      {"get_custom_folders", json::object(), "/0", {"path", "name"}},
+      {"list_skill_files", {{"path", skill}}, "/0", {"name", "relPath", "isDir", "sizeBytes", "mtimeMs"}},
+      {"diagnose_inventory", json::object(), "", {"total_skills", "total_bytes", "issues", "orphans"}},
+      {"diagnose_inventory", json::object(), "/issues/0", {"name", "kind", "locations", "size_bytes", "canonical"}},
+      {"diagnose_inventory", json::object(), "/orphans/0", {"path", "root", "size_bytes"}},
   };
   for (const auto& c : cases) {
     const Command* command = find_command(c.command);
@@ -302,10 +307,11 @@ TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
     const Payload args = c.args;
     auto outcome = command->run(CommandArgs(c.command, args), app);
     ASSERT_TRUE(outcome.ok()) << c.command << ": " << outcome.error();
-    ASSERT_FALSE(outcome->empty()) << c.command;
+    const nlohmann::ordered_json::json_pointer at(c.record);
+    ASSERT_TRUE(outcome->contains(at)) << c.command << c.record << ": " << outcome->dump();
     std::vector<std::string> keys;
-    for (const auto& item : outcome->at(0).items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, c.keys) << c.command;
+    for (const auto& item : outcome->at(at).items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, c.keys) << c.command << c.record;
   }
 }
 
