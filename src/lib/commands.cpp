@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "skills/catalog_records.h"
 #include "skills/custom_folders.h"
 #include "skills/destinations.h"
 #include "skills/inventory.h"
@@ -155,6 +156,8 @@ Outcome install_skill(const CommandArgs& args, const App&) {
   if (!name) return rejected(name);
   auto content = args.text("content");
   if (!content) return rejected(content);
+  auto files = args.optional("files", corvantis::decode_skill_assets);
+  if (!files) return rejected(files);
   return not_yet_available("install_skill");
 }
 

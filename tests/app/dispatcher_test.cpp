@@ -117,6 +117,18 @@ TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
        "invalid args `id` for command `fetch_skill_md`: invalid type: integer `7`, expected a string"},
       {"install_skill", R"({"dest": "Global", "name": "x"})",
        "invalid args `content` for command `install_skill`: command install_skill missing required key content"},
+      {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": {}})",
+       "invalid args `files` for command `install_skill`: invalid type: map, expected a sequence"},
+      {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": [["a.md", "A"], 1]})",
+       "invalid args `files` for command `install_skill`: invalid type: integer `1`, expected struct SkillAsset"},
+      {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": [{"path": "a.md"}]})",
+       "invalid args `files` for command `install_skill`: missing field `content`"},
+      {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": [["a.md"]]})",
+       "invalid args `files` for command `install_skill`: invalid length 1, expected struct SkillAsset with 2 "
+       "elements"},
+      {"install_skill", nullptr,
+       "invalid args `dest` for command `install_skill`: command install_skill expected a value for key dest but "
+       "the IPC call used a bytes payload"},
   };
   for (const auto& c : cases) {
     auto reply = c.args ? call(c.command, c.args) : call(c.command, kBytes);
