@@ -3,6 +3,7 @@
 // clean exit when the window closes.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { startApp, waitFor } from "./harness.mjs";
 
 test("opens_one_maximized_window_titled_Corvantis_on_the_embedded_page", async () => {
@@ -59,4 +60,13 @@ test("closing_the_window_ends_the_program_with_status_0", async () => {
   } finally {
     await app.close();
   }
+});
+
+test("without_a_display_start_up_fails_with_status_101_and_a_report", () => {
+  const env = { ...process.env, NO_AT_BRIDGE: "1" };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const run = spawnSync(process.env.CORVANTIS_BIN, ["--any", "argument"], { env, encoding: "utf8", timeout: 20_000 });
+  assert.equal(run.status, 101);
+  assert.match(run.stderr, /error while running the application: cannot open the display/);
 });
