@@ -62,7 +62,8 @@ export function Spotlight() {
     };
     const onOpenEvent = () => start(false);
     const onKey = (e: KeyboardEvent) => {
-      if ((e.metaKey || e.ctrlKey) && e.key.toLowerCase() === "k") {
+      // Some synthetic key events (autofill) carry no key at all.
+      if ((e.metaKey || e.ctrlKey) && e.key?.toLowerCase() === "k") {
         e.preventDefault();
         start(true);
       } else if (e.key === "Escape") {
