@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "skills/catalog_records.h"
+#include "skills/catalog_search.h"
 #include "skills/custom_folders.h"
 #include "skills/destinations.h"
 #include "skills/inventory.h"
@@ -140,7 +141,9 @@ Outcome watch_skills(const CommandArgs&, const App&) {
 Outcome search_skills(const CommandArgs& args, const App&) {
   auto query = args.text("query");
   if (!query) return rejected(query);
-  return not_yet_available("search_skills");
+  auto hits = corvantis::search_skills(*query);
+  if (!hits) return rejected(hits);
+  return corvantis::catalog_skills_to_json(*hits);
 }
 
 Outcome fetch_skill_md(const CommandArgs& args, const App&) {

@@ -282,6 +282,13 @@ TEST_F(DispatcherTest, CatalogCommandsDecodeOnAWorkerAfterDispatchHasReturned) {
             "invalid args `query` for command `search_skills`: command search_skills missing required key query");
 }
 
+TEST_F(DispatcherTest, AnswersABlankSearchWithNoHitsFromAWorker) {
+  // A blank query sends no request.
+  auto hits = call("search_skills", R"({"query": " \t"})");
+  ASSERT_TRUE(hits.ok()) << hits.error();
+  EXPECT_EQ(hits.value(), json::array());
+}
+
 TEST_F(DispatcherTest, WatchSkillsRepliesNullEveryTime) {
   for (int i = 0; i < 3; ++i) {
     auto reply = call("watch_skills", "{}");
