@@ -49,14 +49,14 @@ export async function waitFor(check, what, timeoutMs = 10_000) {
 
 /**
  * Starts the program. `files` maps paths relative to the temporary home to
- * their contents. Returns { browser, home, ipc, status, close }.
+ * their contents; `home` reuses a home folder of an earlier start, which the
+ * caller then removes. Returns { browser, home, ipc, status, close }.
  */
-export async function startApp({ files = {} } = {}) {
+export async function startApp({ files = {}, home: reuse } = {}) {
   const binary = process.env.CORVANTIS_BIN;
   if (!binary) throw new Error("CORVANTIS_BIN must name the program built with CORVANTIS_AUTOMATION=ON");
-  const home = mkdtempSync(join(tmpdir(), "corvantis-e2e-"));
-  const state = join(home, ".e2e-state");
-  mkdirSync(state);
+  const home = reuse ?? mkdtempSync(join(tmpdir(), "corvantis-e2e-"));
+  const state = mkdtempSync(join(home, ".e2e-state-"));
   for (const [rel, content] of Object.entries(files)) {
     mkdirSync(dirname(join(home, rel)), { recursive: true });
     writeFileSync(join(home, rel), content);
@@ -108,7 +108,7 @@ export async function startApp({ files = {} } = {}) {
     );
   } catch (e) {
     driver.kill("SIGKILL");
-    rmSync(home, { recursive: true, force: true });
+    if (!reuse) rmSync(home, { recursive: true, force: true });
     throw e;
   }
 
@@ -145,7 +145,7 @@ export async function startApp({ files = {} } = {}) {
     await new Promise((r) => (driver.exitCode !== null ? r() : driver.once("exit", r)));
     // The program and its web processes may still be writing caches.
     await waitFor(() => status() !== null, "the program to end", 5_000).catch(() => {});
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    if (!reuse) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
 
   return { browser, home, ipc, status, close, startedAt: () => Number(readFileSync(join(state, "started"), "utf8")) };

@@ -4,6 +4,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { startApp, waitFor } from "./harness.mjs";
 
 test("opens_one_maximized_window_titled_Corvantis_on_the_embedded_page", async () => {
@@ -47,6 +50,24 @@ test("the_page_cannot_be_navigated_away_from_the_application", async () => {
     }
   } finally {
     await app.close();
+  }
+});
+
+test("the_page_storage_survives_a_restart_in_folders_named_by_the_identifier", async () => {
+  const home = mkdtempSync(join(tmpdir(), "corvantis-e2e-"));
+  try {
+    const first = await startApp({ home });
+    await first.browser.execute(() => localStorage.setItem("corvantis.lang", JSON.stringify("pt")));
+    await first.close();
+    assert.ok(existsSync(join(home, ".local/share/com.corvantis.app")));
+    const second = await startApp({ home });
+    try {
+      assert.equal(await second.browser.execute(() => localStorage.getItem("corvantis.lang")), '"pt"');
+    } finally {
+      await second.close();
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
 
