@@ -145,7 +145,10 @@ export function SkillList() {
     body = (
       <>
         {rows.slice(0, shown).map((row, index) => (
-          <div key={row.id} className="anim-fade-up" style={{ animationDelay: `${entranceDelayMs(index)}ms` }}>
+          // Keyed by id, so a row that stays does not enter again; the path
+          // tells apart the rare two rows of one file found through two paths
+          // whose texts differ once one of them has been opened.
+          <div key={`${row.id}\u0000${row.path}`} className="anim-fade-up" style={{ animationDelay: `${entranceDelayMs(index)}ms` }}>
             <SkillRow row={row} active={row.id === activeId} onOpen={openSkill} />
           </div>
         ))}
