@@ -111,11 +111,33 @@ struct UrlParts {
   std::string host;
 };
 
+// The URL as it goes on the wire: spaces, controls, non-ASCII bytes and the
+// few characters a URL may not hold are percent-encoded, as browsers do, so a
+// repository file named "my notes.md" or "guía.md" can still be fetched.
+// Everything else, "%" included, is left as written. The allow-list looks at
+// this same form, so what is checked is what is requested.
+std::string wire_form(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' ||
+        c == '\\') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::optional<UrlParts> parse_url(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) return std::nullopt;
   std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
   if (!handle) return std::nullopt;
-  const std::string text(url);
+  const std::string text = wire_form(url);
   if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
   char* raw = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
@@ -221,7 +243,8 @@ Result<HttpClient::Handle::Transfer> HttpClient::Handle::get(const std::string& 
   Transfer t;
   std::pair<CURL*, Transfer*> context{curl, &t};
   char error_text[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  const std::string wire = wire_form(url);
+  curl_easy_setopt(curl, CURLOPT_URL, wire.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Handle::on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
