@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -75,14 +76,44 @@ TEST(ScanFingerprint, CountsARootGivenTwiceTwice) {
   EXPECT_EQ(std::count(fingerprint.begin(), fingerprint.end(), '|'), 3);
 }
 
+// Permissions do not bind the superuser: as root, the fingerprint is taken
+// in a child process that has given up its privileges.
+std::string fingerprint_without_privileges(const std::vector<fs::path>& roots) {
+  if (::geteuid() != 0) return scan_fingerprint(roots);
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const std::string fingerprint = scan_fingerprint(roots);
+    const bool written = ::write(pipe_fds[1], fingerprint.data(), fingerprint.size()) ==
+                         static_cast<ssize_t>(fingerprint.size());
+    ::_exit(written ? 0 : 4);
+  }
+  ::close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return out;
+}
+
 TEST(ScanFingerprint, KeepsOnlyTheRootLineWhenTheWalkMeetsAnError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   testing::TempHome home;
+  fs::permissions(home.path(), fs::perms::all);  // reachable by the unprivileged child
   auto root = home.path() / "r";
   home.write("r/a/SKILL.md", "x");
   home.write("r/locked/b/SKILL.md", "x");
   fs::permissions(root / "locked", fs::perms::none);
-  EXPECT_EQ(scan_fingerprint({root}), root_line(root));
+  EXPECT_EQ(fingerprint_without_privileges({root}), root_line(root));
+  fs::permissions(root / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_NE(fingerprint_without_privileges({root}), root_line(root));
 }
 
 TEST(ScanFingerprint, HashesManyFilesInParallelToTheSameText) {
