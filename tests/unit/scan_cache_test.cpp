@@ -72,6 +72,17 @@ TEST_F(ScanCacheTest, EditingASkillFileScansAgainAndRewritesTheIndex) {
   EXPECT_EQ(scan_cache_from_text(testing::file_text(index())).value().skills, skills);
 }
 
+TEST_F(ScanCacheTest, EditingAFallbackMarkdownFileGoesUnseenUntilSomethingElseChanges) {
+  home.write(".codex/skills/old/README.md", "---\nname: old\ndescription: before\n---\n");
+  auto first = scan_skills(app);
+  home.write(".codex/skills/old/README.md", "---\nname: old\ndescription: after\n---\n");
+  EXPECT_EQ(scan_skills(app), first);
+  home.write(".claude/skills/beta/SKILL.md", "---\nname: beta\ndescription: edited\n---\n");
+  bool seen = false;
+  for (const auto& skill : scan_skills(app)) seen = seen || skill.description == "after";
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(ScanCacheTest, AStaleOrBrokenIndexLeadsToAFullScan) {
   auto first = scan_skills(app);
   for (const char* text : {"{\"fingerprint\":\"other\",\"skills\":[]}", "not json", "[\"x\"]"}) {
