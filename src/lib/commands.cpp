@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "skills/catalog_fetch.h"
 #include "skills/catalog_records.h"
 #include "skills/catalog_search.h"
 #include "skills/custom_folders.h"
@@ -146,10 +147,12 @@ Outcome search_skills(const CommandArgs& args, const App&) {
   return corvantis::catalog_skills_to_json(*hits);
 }
 
-Outcome fetch_skill_md(const CommandArgs& args, const App&) {
+Outcome fetch_skill_md(const CommandArgs& args, const App& app) {
   auto id = args.text("id");
   if (!id) return rejected(id);
-  return not_yet_available("fetch_skill_md");
+  auto skill = corvantis::fetch_skill_md(*app, *id);
+  if (!skill) return rejected(skill);
+  return corvantis::skill_md_to_json(*skill);
 }
 
 Outcome install_skill(const CommandArgs& args, const App&) {

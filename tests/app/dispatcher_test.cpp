@@ -232,6 +232,9 @@ TEST_F(DispatcherTest, SavesAndReadsASkillThroughItsPath) {
 TEST_F(DispatcherTest, PassesOperationFailuresOnUnchanged) {
   const std::string missing = (home.path() / "missing").string();
   EXPECT_EQ(refusal(call("scan_skills_folder", json{{"path", missing}})), "folder not found: " + missing);
+  EXPECT_EQ(refusal(call("read_skill", json{{"path", missing + "/SKILL.md"}})), "SKILL.md n\xC3\xA3o encontrado");
+  // From a worker, before any request.
+  EXPECT_EQ(refusal(call("fetch_skill_md", R"({"id": "solo"})")), "id inv\xC3\xA1lido: solo");
 }
 
 TEST_F(DispatcherTest, SavesCustomFoldersAndRepliesNull) {
