@@ -59,6 +59,30 @@ describe("sidebar, spotlight and list in demo mode", () => {
   });
 });
 
+describe("a long list", () => {
+  const many = Array.from({ length: 200 }, (_, i) => {
+    const path = `/home/u/.agents/skills/s${String(i).padStart(3, "0")}/SKILL.md`;
+    return { id: path, name: `s${String(i).padStart(3, "0")}`, description: `skill ${i}`, version: "", tools: ["Global"], path, mtime_ms: 0, size_bytes: 100, content: "" };
+  });
+
+  it("mounts its rows as the user scrolls down to them, and opens the last", async () => {
+    const page = await h.open("/", { initScript: standInShell, initArg: many });
+    await countLine(page).getByText("200 of 200 skills").waitFor();
+    const mounted = () => page.locator(".skill-row").count();
+    assert.ok((await mounted()) < 200, "not every row is mounted at first");
+    const body = page.locator("[data-testid=skill-list] .overflow-y-auto");
+    for (let i = 0; i < 20 && (await mounted()) < 200; i++) {
+      await body.hover();
+      await page.mouse.wheel(0, 4000);
+      await page.waitForTimeout(100);
+    }
+    assert.equal(await mounted(), 200);
+    await page.locator(".skill-row", { hasText: "s199" }).click();
+    assert.match(await activeRow(page).textContent(), /^s199/);
+    await page.close();
+  });
+});
+
 describe("skill ids in the route", () => {
   const odd = "/home/u/.agents/skills/50%-off/a%20b/SKILL.md";
   const skills = [

@@ -1,5 +1,5 @@
 import { FileQuestionMark } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useNavigate } from "react-router";
 import { skillRoute, useRouteSkillId } from "../../app/routeSkillId";
 import { EmptyState } from "../../components/EmptyState";
@@ -67,30 +67,28 @@ function useRowsDerivation() {
   return { rows, title, total: skills.length, view };
 }
 
-function useMountedCount(total: number, view: string, activeIndex: number, scroller: React.RefObject<HTMLElement | null>) {
+// Grows from the scroll geometry itself, after every commit and on every
+// scroll, rather than from intersection notices, which a web view whose
+// frames are not being drawn (a hidden or virtual display) never delivers.
+function useMountedCount(total: number, view: string, activeIndex: number, scroller: RefObject<HTMLElement | null>) {
   const [state, setState] = useState({ view, count: ROWS_PER_STEP });
   const count = state.view === view ? state.count : ROWS_PER_STEP;
   if (state.view !== view) setState({ view, count });
-  const sentinel = useRef<HTMLDivElement | null>(null);
-  const more = count < total;
 
+  const grow = useCallback(() => {
+    const el = scroller.current;
+    if (!el || el.scrollHeight - el.scrollTop - el.clientHeight >= MOUNT_AHEAD_PX) return;
+    setState((s) => (s.view === view && s.count < total ? { view, count: s.count + ROWS_PER_STEP } : s));
+  }, [scroller, view, total]);
+
+  useLayoutEffect(grow, [grow, count]);
   useEffect(() => {
-    const target = sentinel.current;
-    if (!more || !target || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver(
-      (entries) => {
-        if (entries.some((e) => e.isIntersecting)) {
-          setState((s) => (s.view === view ? { view, count: s.count + ROWS_PER_STEP } : s));
-        }
-      },
-      { root: scroller.current, rootMargin: `0px 0px ${MOUNT_AHEAD_PX}px 0px` },
-    );
-    observer.observe(target);
-    return () => observer.disconnect();
-  }, [count, more, view, scroller]);
+    const el = scroller.current;
+    el?.addEventListener("scroll", grow, { passive: true });
+    return () => el?.removeEventListener("scroll", grow);
+  }, [scroller, grow]);
 
-  const shown = typeof IntersectionObserver === "undefined" ? total : Math.max(count, activeIndex + 1);
-  return { shown: Math.min(shown, total), sentinel: more ? sentinel : null };
+  return Math.min(total, Math.max(count, activeIndex + 1));
 }
 
 /** The column of skills beside the detail: filtered, merged, sorted, opened by route. */
@@ -106,7 +104,7 @@ export function SkillList() {
   const { rows, title, total, view } = useRowsDerivation();
   const activeIndex = useMemo(() => rows.findIndex((r) => r.id === activeId), [rows, activeId]);
   const scroller = useRef<HTMLDivElement | null>(null);
-  const { shown, sentinel } = useMountedCount(rows.length, view, activeIndex, scroller);
+  const shown = useMountedCount(rows.length, view, activeIndex, scroller);
 
   const sortOptions = useMemo(
     () =>
@@ -142,19 +140,14 @@ export function SkillList() {
       </div>
     );
   } else {
-    body = (
-      <>
-        {rows.slice(0, shown).map((row, index) => (
+    body = rows.slice(0, shown).map((row, index) => (
           // Keyed by id, so a row that stays does not enter again; the path
           // tells apart the rare two rows of one file found through two paths
           // whose texts differ once one of them has been opened.
           <div key={`${row.id}\u0000${row.path}`} className="anim-fade-up" style={{ animationDelay: `${entranceDelayMs(index)}ms` }}>
             <SkillRow row={row} active={row.id === activeId} onOpen={openSkill} />
           </div>
-        ))}
-        {sentinel && <div ref={sentinel} aria-hidden="true" className="h-px" />}
-      </>
-    );
+        ));
   }
 
   return (
