@@ -51,7 +51,8 @@ class CommandArgs {
   auto required(std::string_view key, Decode decode) const -> decltype(decode(nlohmann::json())) {
     auto found = lookup(key);
     if (!found) return corvantis::Error{found.error()};
-    if (*found == nullptr) return invalid(key, "command " + command_ + " missing required key " + std::string(key));
+    if (*found == nullptr)
+      return invalid(key, "command " + command_ + " missing required key " + std::string(key));
     auto value = decode(**found);
     if (!value) return invalid(key, value.error());
     return value;

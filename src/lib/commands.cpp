@@ -12,6 +12,7 @@
 #include "skills/catalog_search.h"
 #include "skills/custom_folders.h"
 #include "skills/destinations.h"
+#include "skills/installer.h"
 #include "skills/inventory.h"
 #include "skills/removal.h"
 #include "skills/scan.h"
@@ -54,7 +55,9 @@ Outcome not_yet_available(std::string_view command) {
   return corvantis::err("command " + std::string(command) + " not yet available");
 }
 
-Outcome scan_skills(const CommandArgs&, const App& app) { return skills_json(corvantis::scan_skills(*app)); }
+Outcome scan_skills(const CommandArgs&, const App& app) {
+  return skills_json(corvantis::scan_skills(*app));
+}
 
 Outcome scan_skills_folder(const CommandArgs& args, const App& app) {
   auto path = args.text("path");
@@ -155,7 +158,7 @@ Outcome fetch_skill_md(const CommandArgs& args, const App& app) {
   return corvantis::skill_md_to_json(*skill);
 }
 
-Outcome install_skill(const CommandArgs& args, const App&) {
+Outcome install_skill(const CommandArgs& args, const App& app) {
   auto dest = args.text("dest");
   if (!dest) return rejected(dest);
   auto name = args.text("name");
@@ -164,7 +167,10 @@ Outcome install_skill(const CommandArgs& args, const App&) {
   if (!content) return rejected(content);
   auto files = args.optional("files", corvantis::decode_skill_assets);
   if (!files) return rejected(files);
-  return not_yet_available("install_skill");
+  auto installed = corvantis::install_skill(*app, *dest, *name, *content,
+                                            files->value_or(std::vector<corvantis::SkillAsset>()));
+  if (!installed) return rejected(installed);
+  return ordered_json(std::move(installed).value());
 }
 
 constexpr std::array<Command, 16> kCommands = {{

@@ -40,7 +40,8 @@ TEST(AsyncRuntime, RunsEveryQueuedTaskBeforeItIsDestroyed) {
   std::atomic<int> ran = 0;
   {
     AsyncRuntime runtime(1);
-    for (int i = 0; i < 50; ++i) runtime.spawn([&ran] {
+    for (int i = 0; i < 50; ++i)
+      runtime.spawn([&ran] {
         std::this_thread::yield();
         ++ran;
       });

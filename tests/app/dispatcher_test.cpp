@@ -31,7 +31,8 @@ const Payload kBytes = std::vector<std::uint8_t>{0x7b, 0x7d};
 
 struct DispatcherTest : ::testing::Test {
   corvantis::testing::TempHome home;
-  std::shared_ptr<corvantis::testing::FakeApp> app = std::make_shared<corvantis::testing::FakeApp>(home.path());
+  std::shared_ptr<corvantis::testing::FakeApp> app =
+      std::make_shared<corvantis::testing::FakeApp>(home.path());
   std::unique_ptr<Dispatcher> dispatcher = std::make_unique<Dispatcher>(app);
   std::vector<std::shared_ptr<std::atomic<int>>> reply_counts;
 
@@ -41,9 +42,10 @@ struct DispatcherTest : ::testing::Test {
     auto count = std::make_shared<std::atomic<int>>(0);
     reply_counts.push_back(count);
     auto reply = replied->get_future();
-    const bool handled = dispatcher->dispatch(name, std::move(payload), [replied, count](Result<json> result) {
-      if (count->fetch_add(1) == 0) replied->set_value(std::move(result));
-    });
+    const bool handled =
+        dispatcher->dispatch(name, std::move(payload), [replied, count](Result<json> result) {
+          if (count->fetch_add(1) == 0) replied->set_value(std::move(result));
+        });
     if (!handled) return corvantis::err("not handled: " + std::string(name));
     if (reply.wait_for(kCatchAll) != std::future_status::ready) return corvantis::err("no reply");
     return reply.get();
@@ -57,7 +59,9 @@ struct DispatcherTest : ::testing::Test {
   }
 };
 
-std::string refusal(const Result<json>& reply) { return reply.ok() ? "(resolved) " + reply.value().dump() : reply.error(); }
+std::string refusal(const Result<json>& reply) {
+  return reply.ok() ? "(resolved) " + reply.value().dump() : reply.error();
+}
 
 TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
   struct Case {
@@ -73,9 +77,11 @@ TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
       {"read_skill", R"(["/a/SKILL.md"])",
        "invalid args `path` for command `read_skill`: command read_skill missing required key path"},
       {"read_skill", nullptr,
-       "invalid args `path` for command `read_skill`: command read_skill expected a value for key path but the "
+       "invalid args `path` for command `read_skill`: command read_skill expected a value for key path but "
+       "the "
        "IPC call used a bytes payload"},
-      {"save_skill", "{}", "invalid args `path` for command `save_skill`: command save_skill missing required key path"},
+      {"save_skill", "{}",
+       "invalid args `path` for command `save_skill`: command save_skill missing required key path"},
       {"save_skill", R"({"path": "/nowhere/SKILL.md"})",
        "invalid args `content` for command `save_skill`: command save_skill missing required key content"},
       {"move_skill", R"({"destination": 1})",
@@ -87,47 +93,57 @@ TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
       {"remove_skill", R"({"path": "/a/SKILL.md", "archive": 1})",
        "invalid args `archive` for command `remove_skill`: invalid type: integer `1`, expected a boolean"},
       {"remove_orphan", nullptr,
-       "invalid args `path` for command `remove_orphan`: command remove_orphan expected a value for key path but "
+       "invalid args `path` for command `remove_orphan`: command remove_orphan expected a value for key path "
+       "but "
        "the IPC call used a bytes payload"},
       {"list_skill_files", R"({"path": {}})",
        "invalid args `path` for command `list_skill_files`: invalid type: map, expected a string"},
       {"scan_skills_folder", R"({"name": "x"})",
-       "invalid args `path` for command `scan_skills_folder`: command scan_skills_folder missing required key path"},
+       "invalid args `path` for command `scan_skills_folder`: command scan_skills_folder missing required "
+       "key path"},
       {"scan_skills_folder", R"({"path": "/x", "name": ["x"]})",
        "invalid args `name` for command `scan_skills_folder`: invalid type: sequence, expected a string"},
       {"set_custom_folders", "{}",
-       "invalid args `folders` for command `set_custom_folders`: command set_custom_folders missing required key "
+       "invalid args `folders` for command `set_custom_folders`: command set_custom_folders missing required "
+       "key "
        "folders"},
       {"set_custom_folders", R"({"folders": null})",
        "invalid args `folders` for command `set_custom_folders`: invalid type: null, expected a sequence"},
       {"set_custom_folders", R"({"folders": [{"path": "/a"}, {"name": "B"}]})",
        "invalid args `folders` for command `set_custom_folders`: missing field `path`"},
       {"set_custom_folders", R"({"folders": [["/a", "A", "extra"]]})",
-       "invalid args `folders` for command `set_custom_folders`: invalid length 3, expected struct CustomFolder "
+       "invalid args `folders` for command `set_custom_folders`: invalid length 3, expected struct "
+       "CustomFolder "
        "with 1 or 2 elements"},
       {"set_custom_folders", R"({"folders": ["/a"]})",
-       "invalid args `folders` for command `set_custom_folders`: invalid type: string \"/a\", expected struct "
+       "invalid args `folders` for command `set_custom_folders`: invalid type: string \"/a\", expected "
+       "struct "
        "CustomFolder"},
       {"search_skills", "{}",
        "invalid args `query` for command `search_skills`: command search_skills missing required key query"},
       {"search_skills", nullptr,
-       "invalid args `query` for command `search_skills`: command search_skills expected a value for key query but "
+       "invalid args `query` for command `search_skills`: command search_skills expected a value for key "
+       "query but "
        "the IPC call used a bytes payload"},
       {"fetch_skill_md", R"({"id": 7})",
        "invalid args `id` for command `fetch_skill_md`: invalid type: integer `7`, expected a string"},
       {"install_skill", R"({"dest": "Global", "name": "x"})",
-       "invalid args `content` for command `install_skill`: command install_skill missing required key content"},
+       "invalid args `content` for command `install_skill`: command install_skill missing required key "
+       "content"},
       {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": {}})",
        "invalid args `files` for command `install_skill`: invalid type: map, expected a sequence"},
       {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": [["a.md", "A"], 1]})",
-       "invalid args `files` for command `install_skill`: invalid type: integer `1`, expected struct SkillAsset"},
+       "invalid args `files` for command `install_skill`: invalid type: integer `1`, expected struct "
+       "SkillAsset"},
       {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": [{"path": "a.md"}]})",
        "invalid args `files` for command `install_skill`: missing field `content`"},
       {"install_skill", R"({"dest": "Global", "name": "x", "content": "", "files": [["a.md"]]})",
-       "invalid args `files` for command `install_skill`: invalid length 1, expected struct SkillAsset with 2 "
+       "invalid args `files` for command `install_skill`: invalid length 1, expected struct SkillAsset with "
+       "2 "
        "elements"},
       {"install_skill", nullptr,
-       "invalid args `dest` for command `install_skill`: command install_skill expected a value for key dest but "
+       "invalid args `dest` for command `install_skill`: command install_skill expected a value for key dest "
+       "but "
        "the IPC call used a bytes payload"},
   };
   for (const auto& c : cases) {
@@ -142,8 +158,9 @@ TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
 TEST_F(DispatcherTest, LeavesEveryOtherNameUnhandledWithoutReplying) {
   using namespace std::string_view_literals;
   const std::string_view names[] = {
-      "Scan_skills",  "scan_skills ",   " scan_skills", "SCAN_SKILLS", "scan_skill", "scan_skillsx", "scan",
-      "",             "read_skill\0"sv, "scan_skills_folder_", "install_skills", "search_skills_",
+      "Scan_skills",      "scan_skills ",        " scan_skills",   "SCAN_SKILLS",
+      "scan_skill",       "scan_skillsx",        "scan",           "",
+      "read_skill\0"sv,   "scan_skills_folder_", "install_skills", "search_skills_",
       "list_destination",
   };
   for (auto name : names) {
@@ -232,7 +249,8 @@ TEST_F(DispatcherTest, SavesAndReadsASkillThroughItsPath) {
 TEST_F(DispatcherTest, PassesOperationFailuresOnUnchanged) {
   const std::string missing = (home.path() / "missing").string();
   EXPECT_EQ(refusal(call("scan_skills_folder", json{{"path", missing}})), "folder not found: " + missing);
-  EXPECT_EQ(refusal(call("read_skill", json{{"path", missing + "/SKILL.md"}})), "SKILL.md n\xC3\xA3o encontrado");
+  EXPECT_EQ(refusal(call("read_skill", json{{"path", missing + "/SKILL.md"}})),
+            "SKILL.md n\xC3\xA3o encontrado");
   // From a worker, before any request.
   EXPECT_EQ(refusal(call("fetch_skill_md", R"({"id": "solo"})")), "id inv\xC3\xA1lido: solo");
 }
@@ -281,8 +299,9 @@ TEST_F(DispatcherTest, CatalogCommandsDecodeOnAWorkerAfterDispatchHasReturned) {
   const Seen got = reply.get();
   EXPECT_NE(got.thread, std::this_thread::get_id());
   EXPECT_TRUE(got.after_dispatch_returned);
-  EXPECT_EQ(got.text,
-            "invalid args `query` for command `search_skills`: command search_skills missing required key query");
+  EXPECT_EQ(
+      got.text,
+      "invalid args `query` for command `search_skills`: command search_skills missing required key query");
 }
 
 TEST_F(DispatcherTest, AnswersABlankSearchWithNoHitsFromAWorker) {
@@ -290,6 +309,28 @@ TEST_F(DispatcherTest, AnswersABlankSearchWithNoHitsFromAWorker) {
   auto hits = call("search_skills", R"({"query": " \t"})");
   ASSERT_TRUE(hits.ok()) << hits.error();
   EXPECT_EQ(hits.value(), json::array());
+}
+
+TEST_F(DispatcherTest, InstallsWithOrWithoutCompanionFilesFromAWorker) {
+  const fs::path global = home.path() / ".agents/skills";
+  fs::create_directories(global);
+  for (const char* files : {R"("absent")", "null", "[]"}) {
+    json args = {
+        {"dest", "Global"}, {"name", std::string("Plain ") + files}, {"content", "---\nname: p\n---\n"}};
+    if (std::string_view(files) != R"("absent")") args["files"] = json::parse(files);
+    auto installed = call("install_skill", args);
+    ASSERT_TRUE(installed.ok()) << files << ": " << installed.error();
+    const fs::path skill_md = installed->get<std::string>();
+    EXPECT_EQ(skill_md.parent_path().parent_path(), global);
+    EXPECT_EQ(std::distance(fs::directory_iterator(skill_md.parent_path()), fs::directory_iterator()), 1)
+        << files;
+  }
+  auto installed = call("install_skill", R"({"dest": "Global", "name": "Demo", "content": "S",
+                                             "files": [{"path": "ref/a.md", "content": "A"}, ["b.txt", "B"]]})");
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(installed.value(), (global / "Demo" / "SKILL.md").string());
+  EXPECT_TRUE(fs::is_regular_file(global / "Demo/ref/a.md"));
+  EXPECT_TRUE(fs::is_regular_file(global / "Demo/b.txt"));
 }
 
 TEST_F(DispatcherTest, WatchSkillsRepliesNullEveryTime) {
@@ -314,13 +355,18 @@ TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"scan_skills", json::object(), "/0",
+      {"scan_skills",
+       json::object(),
+       "/0",
        {"id", "name", "description", "version", "tools", "path", "mtime_ms", "size_bytes", "content"}},
       {"list_destinations", json::object(), "/0", {"id", "label", "kind", "path", "available"}},
       {"get_custom_folders", json::object(), "/0", {"path", "name"}},
       {"list_skill_files", {{"path", skill}}, "/0", {"name", "relPath", "isDir", "sizeBytes", "mtimeMs"}},
       {"diagnose_inventory", json::object(), "", {"total_skills", "total_bytes", "issues", "orphans"}},
-      {"diagnose_inventory", json::object(), "/issues/0", {"name", "kind", "locations", "size_bytes", "canonical"}},
+      {"diagnose_inventory",
+       json::object(),
+       "/issues/0",
+       {"name", "kind", "locations", "size_bytes", "canonical"}},
       {"diagnose_inventory", json::object(), "/orphans/0", {"path", "root", "size_bytes"}},
   };
   for (const auto& c : cases) {
