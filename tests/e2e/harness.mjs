@@ -57,6 +57,21 @@ export async function startApp({ files = {}, home: reuse } = {}) {
   if (!binary) throw new Error("CORVANTIS_BIN must name the program built with CORVANTIS_AUTOMATION=ON");
   const home = reuse ?? mkdtempSync(join(tmpdir(), "corvantis-e2e-"));
   const state = mkdtempSync(join(home, ".e2e-state-"));
+  // The desktop's default application for every URL and folder is a stand-in
+  // that records what it was asked to open: no browser or file manager runs.
+  const opened = join(state, "opened");
+  const recorder = join(state, "recorder.sh");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  const handlerTypes = ["http", "https", "mailto", "tel"]
+    .map((scheme) => `x-scheme-handler/${scheme}`)
+    .concat("inode/directory", "text/plain", "text/markdown");
+  files = {
+    ".local/share/applications/corvantis-e2e-opener.desktop":
+      `[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=${recorder} %u\nMimeType=${handlerTypes.join(";")};\n`,
+    ".config/mimeapps.list":
+      `[Default Applications]\n${handlerTypes.map((t) => `${t}=corvantis-e2e-opener.desktop`).join("\n")}\n`,
+    ...files,
+  };
   for (const [rel, content] of Object.entries(files)) {
     mkdirSync(dirname(join(home, rel)), { recursive: true });
     writeFileSync(join(home, rel), content);
@@ -148,5 +163,8 @@ export async function startApp({ files = {}, home: reuse } = {}) {
     if (!reuse) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
 
-  return { browser, home, ipc, status, close, startedAt: () => Number(readFileSync(join(state, "started"), "utf8")) };
+  /** What the desktop was asked to open, in order. */
+  const openedUris = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
+
+  return { browser, home, ipc, status, close, openedUris, startedAt: () => Number(readFileSync(join(state, "started"), "utf8")) };
 }

@@ -20,7 +20,7 @@ const descendants = (pid) => children(pid).flatMap((c) => [c, ...descendants(c)]
 const files = {};
 for (let i = 0; i < 40; i++) files[`.claude/skills/skill-${i}/SKILL.md`] = skillText(`skill-${i}`, `Skill number ${i}`);
 const runs = [];
-for (let run = 0; run < 3; run++) {
+for (let run = 0; run < Number(process.env.RUNS ?? 3); run++) {
   const app = await startApp({ files });
   const loadedAt = await app.browser.execute(() => {
     const nav = performance.getEntriesByType("navigation")[0];

@@ -26,4 +26,5 @@ trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true' EXIT
 shopt -s nullglob
 specs=("$@")
 [ "${#specs[@]}" -gt 0 ] || specs=(*.test.mjs)
-node --test --test-concurrency=1 "${specs[@]}"
+# A private session bus, so nothing autolaunches one that outlives the run.
+dbus-run-session -- node --test --test-concurrency=1 "${specs[@]}"
