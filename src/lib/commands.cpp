@@ -20,6 +20,7 @@
 #include "skills/skill_files.h"
 #include "skills/skill_listing.h"
 #include "skills/skill_record.h"
+#include "skills/watcher.h"
 
 namespace corvantis_lib {
 namespace {
@@ -49,10 +50,6 @@ Error rejected(const corvantis::Result<T>& failed) {
 Outcome done(const corvantis::Status& status) {
   if (!status) return rejected(status);
   return ordered_json(nullptr);
-}
-
-Outcome not_yet_available(std::string_view command) {
-  return corvantis::err("command " + std::string(command) + " not yet available");
 }
 
 Outcome scan_skills(const CommandArgs&, const App& app) {
@@ -136,9 +133,9 @@ Outcome set_custom_folders(const CommandArgs& args, const App& app) {
 
 // Set up once per process: folders added later are watched only after a
 // restart, and a set-up that found nothing to watch is not tried again.
-Outcome watch_skills(const CommandArgs&, const App&) {
+Outcome watch_skills(const CommandArgs&, const App& app) {
   static std::once_flag start;
-  std::call_once(start, [] {});
+  std::call_once(start, [&app] { corvantis::watch_skills(app); });
   return ordered_json(nullptr);
 }
 

@@ -333,11 +333,33 @@ TEST_F(DispatcherTest, InstallsWithOrWithoutCompanionFilesFromAWorker) {
   EXPECT_TRUE(fs::is_regular_file(global / "Demo/b.txt"));
 }
 
-TEST_F(DispatcherTest, WatchSkillsRepliesNullEveryTime) {
-  for (int i = 0; i < 3; ++i) {
-    auto reply = call("watch_skills", "{}");
-    ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_TRUE(reply->is_null());
+// The once-guard is process-wide, so this is the one test that reaches it.
+TEST_F(DispatcherTest, WatchSkillsSetsTheWatcherUpOnceAndRepliesNullEveryTime) {
+  fs::create_directories(home.path() / ".claude/skills");
+  const long before = app.use_count();
+  auto first = call("watch_skills", "{}");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(first->is_null());
+  EXPECT_GT(app.use_count(), before);  // the watcher thread keeps a handle
+
+  home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n");
+  const auto deadline = std::chrono::steady_clock::now() + kCatchAll;
+  while (app->events().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(app->events().empty());
+  EXPECT_EQ(app->events()[0].name, "skills-changed");
+
+  // Later calls, from any dispatcher, do nothing and keep no handle.
+  auto other = std::make_shared<corvantis::testing::FakeApp>(home.path());
+  Dispatcher second(other);
+  for (int i = 0; i < 2; ++i) {
+    const long held = other.use_count();
+    bool replied_null = false;
+    ASSERT_TRUE(second.dispatch("watch_skills", json::object(), [&](Result<json> result) {
+      replied_null = result.ok() && result->is_null();
+    }));
+    EXPECT_TRUE(replied_null);
+    EXPECT_EQ(other.use_count(), held);
   }
 }
 
