@@ -101,6 +101,9 @@ struct InotifyWatcher::State {
 
   // Stops watching `top` and everything below it, as reached by that path.
   void drop_tree(const fs::path& top) {
+    // A folder is watched before anything below it: a path that is not
+    // watched itself (most often a plain file) has nothing to drop.
+    if (!wd_of.contains(top.native())) return;
     std::vector<std::pair<std::string, int>> dropped;
     for (const auto& [path, wd] : wd_of) {
       if (is_within(path, top.native())) dropped.emplace_back(path, wd);
