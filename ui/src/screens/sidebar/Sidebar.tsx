@@ -135,7 +135,8 @@ function FolderRow({ folder, collapsed, onOpen, onRename }: FolderRowProps) {
         icon={FolderOpen}
         color={MUTED_TILE}
         collapsed={false}
-        label={<span title={folder.path}>{label}</span>}
+        title={folder.path}
+        label={label}
         onClick={() => onOpen(folder.path)}
       />
       <div className="absolute top-1/2 right-[4px] flex -translate-y-1/2 items-center gap-[1px] rounded-[8px] bg-black/60 p-[2px] opacity-0 backdrop-blur-md transition-opacity duration-200 group-focus-within/folder:opacity-100 group-hover/folder:opacity-100">

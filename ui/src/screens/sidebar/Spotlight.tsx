@@ -12,7 +12,7 @@ const FOCUS_DELAY_MS = 30;
 const FOCUSABLE = 'button, input, [tabindex]:not([tabindex="-1"])';
 
 /** The box's focusable elements in document order, disabled ones left out. */
-export function focusableIn(box: Element): HTMLElement[] {
+function focusableIn(box: Element): HTMLElement[] {
   return Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !el.hasAttribute("disabled"));
 }
 
