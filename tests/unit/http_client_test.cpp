@@ -112,16 +112,18 @@ TEST_F(HttpClientTest, AcceptsExactlyTheCapAndRefusesOneByteMore) {
 TEST_F(HttpClientTest, RefusesAnAnnouncedLengthOverTheCapBeforeReadingTheBody) {
   // The server announces 8 MiB + 1 and then sends nothing: only a refusal
   // taken from the head can answer before the 30 s time-out.
-  std::atomic<bool> release{false};
-  https_.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(8'388'609, "application/octet-stream", [&](size_t, size_t, httplib::DataSink& sink) {
-      while (!release && sink.is_writable()) std::this_thread::sleep_for(5ms);
-      return false;
-    });
+  // Shared with the server's thread, which may call the provider after the test body returned.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  https_.server().Get("/big", [release](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(8'388'609, "application/octet-stream",
+                             [release](size_t, size_t, httplib::DataSink& sink) {
+                               while (!*release && sink.is_writable()) std::this_thread::sleep_for(5ms);
+                               return false;
+                             });
   });
   const auto started = std::chrono::steady_clock::now();
   auto body = get("https://skills.sh/big");
-  release = true;
+  *release = true;
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error(), kTooLarge);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
