@@ -38,13 +38,15 @@ namespace {
 
 // One pending answer to the page. Answered once, on the main loop; if every
 // copy of the reply is dropped unanswered the page still gets a rejection
-// instead of a promise that never settles.
+// instead of a promise that never settles. The WebKit objects are touched on
+// the main loop only: the answer and the final release are posted there in
+// that order, and the loop runs posts of one priority in order.
 class PageAnswer {
  public:
   PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PageAnswer() {
-    if (!answered_.exchange(true)) send(reply_, context_, {{"ok", false}, {"error", "the call ended without a reply"}});
+    if (!answered_.exchange(true)) send({{"ok", false}, {"error", "the call ended without a reply"}});
     post_to_main([reply = reply_, context = context_] {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
@@ -52,20 +54,15 @@ class PageAnswer {
   }
   void answer(corvantis::Result<json> result) {
     if (answered_.exchange(true)) return;
-    send(reply_, context_,
-         result ? json{{"ok", true}, {"value", std::move(result).value()}} : json{{"ok", false}, {"error", result.error()}});
+    send(result ? json{{"ok", true}, {"value", std::move(result).value()}} : json{{"ok", false}, {"error", result.error()}});
   }
 
  private:
-  static void send(WebKitScriptMessageReply* reply, JSCContext* context, json envelope) {
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    post_to_main([reply, context, text = to_json_text(envelope)] {
+  void send(const json& envelope) const {
+    post_to_main([reply = reply_, context = context_, text = to_json_text(envelope)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
     });
   }
 
