@@ -71,6 +71,13 @@ nlohmann::ordered_json skill_md_to_json(const SkillMd& skill) {
   return j;
 }
 
+void to_json(json& j, const CatalogSkill& skill) { j = catalog_skill_to_json(skill); }
+void to_json(nlohmann::ordered_json& j, const CatalogSkill& skill) { j = catalog_skill_to_json(skill); }
+void to_json(json& j, const SkillAsset& asset) { j = skill_asset_to_json(asset); }
+void to_json(nlohmann::ordered_json& j, const SkillAsset& asset) { j = skill_asset_to_json(asset); }
+void to_json(json& j, const SkillMd& skill) { j = skill_md_to_json(skill); }
+void to_json(nlohmann::ordered_json& j, const SkillMd& skill) { j = skill_md_to_json(skill); }
+
 Result<std::vector<SkillAsset>> decode_skill_assets(const json& files) {
   std::vector<SkillAsset> out;
   if (files.is_null()) return out;

@@ -48,6 +48,14 @@ nlohmann::ordered_json catalog_skill_to_json(const CatalogSkill& skill);
 nlohmann::ordered_json catalog_skills_to_json(const std::vector<CatalogSkill>& skills);
 nlohmann::ordered_json skill_asset_to_json(const SkillAsset& asset);
 nlohmann::ordered_json skill_md_to_json(const SkillMd& skill);
+// So that nlohmann::json j = hits; writes the same forms (key order kept
+// only by ordered_json).
+void to_json(nlohmann::json& j, const CatalogSkill& skill);
+void to_json(nlohmann::ordered_json& j, const CatalogSkill& skill);
+void to_json(nlohmann::json& j, const SkillAsset& asset);
+void to_json(nlohmann::ordered_json& j, const SkillAsset& asset);
+void to_json(nlohmann::json& j, const SkillMd& skill);
+void to_json(nlohmann::ordered_json& j, const SkillMd& skill);
 
 // The `files` argument of an install: null (or absent, which the caller
 // passes as null) means none; else an array whose elements are either

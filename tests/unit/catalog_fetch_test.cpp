@@ -251,6 +251,8 @@ TEST(SkillMdJson, WritesItsKeysInFieldOrder) {
   EXPECT_EQ(skill_md_to_json({"c", "u", {{"a.md", "x"}}}).dump(),
             R"({"content":"c","source_url":"u","files":[{"path":"a.md","content":"x"}]})");
   EXPECT_EQ(skill_md_to_json({}).dump(), R"({"content":"","source_url":"","files":[]})");
+  const nlohmann::ordered_json implicit = SkillMd{"c", "u", {{"a.md", "x"}}};
+  EXPECT_EQ(implicit, skill_md_to_json({"c", "u", {{"a.md", "x"}}}));
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ TEST_F(CatalogSearchTest, PassesDownloadFailuresOnUnchanged) {
 TEST(CatalogSkillJson, WritesTheFourKeysInFieldOrder) {
   EXPECT_EQ(catalog_skills_to_json({{"o/r/s", "S", -1, "o/r"}, {}}).dump(),
             R"([{"id":"o/r/s","name":"S","installs":-1,"source":"o/r"},{"id":"","name":"","installs":0,"source":""}])");
+  const nlohmann::ordered_json implicit = std::vector<CatalogSkill>{{"o/r/s", "S", 3, "o/r"}};
+  EXPECT_EQ(implicit.dump(), R"([{"id":"o/r/s","name":"S","installs":3,"source":"o/r"}])");
 }
 
 }  // namespace
