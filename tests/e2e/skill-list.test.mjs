@@ -63,11 +63,15 @@ test("a_custom_folder_set_through_the_command_appears_in_the_sidebar_with_its_sk
     // The back end signals the change; the page rescans and shows the folder.
     const rows = await untilRows(app, ["alpha", "beta", "delta", "gamma"], "the folder's skill in the list");
     assert.deepEqual(rows.find((r) => r.name === "delta").tools, ["Project"]);
-    const entry = await app.browser.$(`aside [title="${folder}"]`);
-    await waitFor(() => entry.isExisting(), "the folder's row in the sidebar");
-    assert.equal(await entry.getText(), "proj");
+    const label = await waitFor(
+      () => app.browser.execute((path) => document.querySelector(`aside button[title="${path}"]`)?.textContent, folder),
+      "the folder's row in the sidebar",
+    );
+    assert.equal(label, "proj");
+    const entry = await app.browser.$(`aside button[title="${folder}"]`);
 
-    await entry.click();
+    // Its left half: the row's actions appear over its right half under the pointer.
+    await entry.click({ x: -60 });
     await untilRows(app, ["delta"], "the list narrowed to the folder");
     assert.equal(await listTitle(app), "proj");
   } finally {

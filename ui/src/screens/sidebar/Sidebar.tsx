@@ -139,7 +139,7 @@ function FolderRow({ folder, collapsed, onOpen, onRename }: FolderRowProps) {
         label={label}
         onClick={() => onOpen(folder.path)}
       />
-      <div className="absolute top-1/2 right-[4px] flex -translate-y-1/2 items-center gap-[1px] rounded-[8px] bg-black/60 p-[2px] opacity-0 backdrop-blur-md transition-opacity duration-200 group-focus-within/folder:opacity-100 group-hover/folder:opacity-100">
+      <div className="absolute top-1/2 right-[4px] flex -translate-y-1/2 items-center gap-[1px] rounded-[8px] bg-black/60 p-[2px] pointer-events-none opacity-0 backdrop-blur-md transition-opacity duration-200 group-focus-within/folder:pointer-events-auto group-focus-within/folder:opacity-100 group-hover/folder:pointer-events-auto group-hover/folder:opacity-100">
         {action(t("sb.revealFolder"), <FolderOpen size={11} />, () => {
           // A failed reveal is not reported.
           revealPath(folder.path).catch(() => undefined);
