@@ -138,4 +138,22 @@ describe("Sidebar", () => {
     act(() => useAppStore.setState({ inventory: null }));
     expect(screen.queryByText(/inventory issues/)).toBeNull();
   });
+
+  it("shows the scan state in the footer, rescans, and switches the language", async () => {
+    const scan = vi.fn(async () => undefined);
+    const user = setup({ skills: skillsWith(["global"], 2), demo: true, refreshing: true, scanError: "disk gone", scan });
+    expect(screen.getByText("2 skills on disk · demo")).toBeInTheDocument();
+    expect(screen.getByTitle("disk gone")).toBeInTheDocument();
+    const rescan = screen.getByRole("button", { name: "Rescan skills on disk" });
+    expect(rescan.querySelector("svg")).toHaveClass("animate-spin");
+    await user.click(rescan);
+    expect(scan).toHaveBeenCalledOnce();
+
+    await user.click(screen.getByRole("button", { name: "Português" }));
+    expect(screen.getByRole("button", { name: "Português" })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByText("2 skills no disco · demo")).toBeInTheDocument();
+    expect(document.documentElement.lang).toBe("pt-BR");
+    await user.click(screen.getByRole("button", { name: "English" }));
+    expect(localStorage.getItem("corvantis.lang")).toBe("en");
+  });
 });
