@@ -1,5 +1,7 @@
 #include "skills/installer.h"
 
+#include "skills/custom_folders.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,15 @@ TEST_F(InstallerTest, ReturnsTheCanonicalPathWhenTheRootIsReachedThroughALink) {
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(*path, (fs::canonical(home_.path() / "real/skills") / "pdf/SKILL.md").string());
   EXPECT_TRUE(fs::is_regular_file(home_.path() / "real/skills/pdf/SKILL.md"));
+}
+
+TEST_F(InstallerTest, InstallsIntoTheSkillsFolderOfACustomFolder) {
+  const fs::path project = home_.path() / "work/project";
+  fs::create_directories(project / "skills");
+  ASSERT_TRUE(set_custom_folders(app_, {{project.string(), std::nullopt}}).ok());
+  auto path = install_skill(app_, "folder:" + project.string(), "pdf", "x", {});
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(*path, (fs::canonical(project / "skills") / "pdf/SKILL.md").string());
 }
 
 TEST_F(InstallerTest, RefusesToInstallOverAnExistingFolder) {
