@@ -70,7 +70,7 @@ function useRowsDerivation() {
 // Grows from the scroll geometry itself, after every commit and on every
 // scroll, rather than from intersection notices, which a web view whose
 // frames are not being drawn (a hidden or virtual display) never delivers.
-function useMountedCount(total: number, view: string, activeIndex: number, scroller: RefObject<HTMLElement | null>) {
+function useMountedCount(total: number, view: string, scroller: RefObject<HTMLElement | null>) {
   const [state, setState] = useState({ view, count: ROWS_PER_STEP });
   const count = state.view === view ? state.count : ROWS_PER_STEP;
   if (state.view !== view) setState({ view, count });
@@ -88,7 +88,7 @@ function useMountedCount(total: number, view: string, activeIndex: number, scrol
     return () => el?.removeEventListener("scroll", grow);
   }, [scroller, grow]);
 
-  return Math.min(total, Math.max(count, activeIndex + 1));
+  return Math.min(total, count);
 }
 
 /** The column of skills beside the detail: filtered, merged, sorted, opened by route. */
@@ -102,9 +102,8 @@ export function SkillList() {
   const activeId = useRouteSkillId();
   const openSkill = useOpenSkill();
   const { rows, title, total, view } = useRowsDerivation();
-  const activeIndex = useMemo(() => rows.findIndex((r) => r.id === activeId), [rows, activeId]);
   const scroller = useRef<HTMLDivElement | null>(null);
-  const shown = useMountedCount(rows.length, view, activeIndex, scroller);
+  const shown = useMountedCount(rows.length, view, scroller);
 
   const sortOptions = useMemo(
     () =>
