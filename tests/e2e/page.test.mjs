@@ -67,3 +67,14 @@ test("the_page_rescans_when_the_back_end_signals_a_change", async () => {
     await app.close();
   }
 });
+
+test("the_page_refreshes_after_a_skill_file_changes_on_disk", async () => {
+  const app = await startApp({ files: fixture });
+  try {
+    await untilFirstScanEnded(app);
+    changeSkillsOnDisk(app);
+    await untilRefreshed(app);
+  } finally {
+    await app.close();
+  }
+});
