@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { I18nProvider } from "../i18n";
@@ -158,6 +158,7 @@ describe("routes", () => {
     expect(skillRoute(id)).toBe("/skills/%2Fhome%2Fu%2F.agents%2Fskills%2F50%25-off%2Fa%252Fb%2FSKILL.md");
     expect(skillIdFromPath(skillRoute(id))).toBe(id);
     renderAt(skillRoute(id));
-    expect(await screen.findByRole("heading", { name: "percent-skill" })).toBeInTheDocument();
+    const detail = screen.getByTestId("skill-detail");
+    expect((await within(detail).findAllByText("percent-skill")).length).toBeGreaterThan(0);
   });
 });

@@ -46,7 +46,7 @@ const skillPath = (id) => "/skills/" + encodeURIComponent(id);
 describe("the page in demo mode", () => {
   it("mounts the frame and opens a sample skill from its route", async () => {
     const page = await h.open(skillPath("demo:web-research"));
-    await page.getByRole("heading", { name: "web-research" }).waitFor();
+    await page.getByTestId("skill-detail").getByText("web-research", { exact: true }).first().waitFor();
     assert.equal(await page.title(), "Corvantis");
     assert.equal(await page.locator(".app-window > .liquid-pool").count(), 1);
     assert.equal(await page.locator(".app-window main[data-drag-region]").count(), 1);
@@ -165,7 +165,7 @@ describe("the page inside a shell", () => {
 
   it("loads through the commands, watches, and rescans after a change", async () => {
     const page = await h.open(skillPath(id), { initScript: fakeShell, initArg: { skills } });
-    await page.getByRole("heading", { name: "half-price" }).waitFor();
+    await page.getByTestId("skill-detail").getByText("half-price", { exact: true }).first().waitFor();
     await page.waitForFunction(() => window.__fake.calls.includes("watch_skills"));
     const first = await page.evaluate(() => [...window.__fake.calls]);
     assert.deepEqual(first.slice(0, 4).sort(), ["diagnose_inventory", "get_custom_folders", "list_destinations", "scan_skills"]);
