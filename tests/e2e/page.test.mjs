@@ -15,7 +15,7 @@ const mainText = (app) => app.browser.execute(() => document.querySelector("main
 
 const liveRegion = (app) =>
   app.browser.execute(() => {
-    const el = document.querySelector('.sr-only[aria-live="polite"]');
+    const el = document.getElementById("live-region");
     return el && { role: el.getAttribute("role"), text: el.textContent };
   });
 

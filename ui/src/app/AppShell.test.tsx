@@ -115,7 +115,7 @@ describe("AppShell start", () => {
 describe("live region", () => {
   it("announces a refresh politely, then an error as an alert, then nothing", async () => {
     renderAt("/");
-    const region = () => document.querySelector('[aria-live="polite"][aria-atomic="true"].sr-only')!;
+    const region = () => document.getElementById("live-region")!;
     act(() => useAppStore.setState({ refreshing: true, scanError: null }));
     expect(region()).toHaveAttribute("role", "status");
     expect(region()).toHaveTextContent("Atualizando skills…");
