@@ -10,59 +10,30 @@
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "shell/asset_hash.h"
+#include "shell/page_references.h"
 
 namespace fs = std::filesystem;
 using corvantis::shell::build_perfect_hash;
+using corvantis::shell::is_text_asset;
+using corvantis::shell::PageFile;
+using corvantis::shell::referenced_files;
 
 namespace {
-
-struct PageFile {
-  std::string path;  // relative, "/" separated, no leading "/"
-  std::string bytes;
-};
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-bool is_text(std::string_view path) {
-  for (auto ext : {".html", ".js", ".mjs", ".css", ".svg", ".json", ".webmanifest"}) {
-    if (ends_with(path, ext)) return true;
-  }
-  return false;
-}
-
-bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.';
-}
-
-// True when `name` occurs in `text` as a whole file name (not inside a longer one).
-bool mentions(const std::string& text, const std::string& name) {
-  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-    const bool starts = at == 0 || !is_name_char(text[at - 1]);
-    const auto end = at + name.size();
-    const bool ends = end == text.size() || !is_name_char(text[end]) ||
-                      (text[end] == '.' && (end + 1 == text.size() || !is_name_char(text[end + 1])));
-    if (starts && ends) return true;
-  }
-  return false;
 }
 
 std::vector<PageFile> reached_files(const fs::path& dist) {
@@ -73,36 +44,17 @@ std::vector<PageFile> reached_files(const fs::path& dist) {
       all.push_back({fs::relative(e.path(), dist).generic_string(), read_file(e.path())});
     }
   }
-  std::set<std::size_t> reached;
-  std::vector<std::size_t> pending;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].path == "index.html") {
-      reached.insert(i);
-      pending.push_back(i);
-    }
-  }
-  while (!pending.empty()) {
-    const auto& from = all[pending.back()];
-    pending.pop_back();
-    if (!is_text(from.path)) continue;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (reached.count(i)) continue;
-      if (mentions(from.bytes, fs::path(all[i].path).filename().string())) {
-        reached.insert(i);
-        pending.push_back(i);
-      }
-    }
-  }
+  std::sort(all.begin(), all.end(), [](const PageFile& a, const PageFile& b) { return a.path < b.path; });
   std::vector<PageFile> out;
-  for (std::size_t i : reached) out.push_back(std::move(all[i]));
+  for (std::size_t i : referenced_files(all)) out.push_back(std::move(all[i]));
   return out;
 }
 
 BrotliEncoderMode mode_for(std::string_view path) {
-  if (ends_with(path, ".woff2") || ends_with(path, ".woff") || ends_with(path, ".ttf")) {
+  if (path.ends_with(".woff2") || path.ends_with(".woff") || path.ends_with(".ttf")) {
     return BROTLI_MODE_FONT;
   }
-  return is_text(path) ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC;
+  return is_text_asset(path) ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC;
 }
 
 std::string compress(const std::string& raw, BrotliEncoderMode mode) {

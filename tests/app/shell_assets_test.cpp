@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/assets.h"
+#include "shell/page_references.h"
 
 namespace corvantis::shell {
 namespace {
@@ -155,6 +156,25 @@ TEST(ShellAssets, GivesMediaTypesByExtension) {
       {"/dir.d/noextension", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(media_type_for(c.path), c.type) << c.path;
+}
+
+TEST(ShellAssets, EmbedsOnlyTheFilesThePageReaches) {
+  const std::vector<PageFile> build = {
+      {"index.html", R"(<script type="module" src="/assets/index-A1.js"></script><link href="/picture.jpg">)"},
+      {"assets/index-A1.js", R"(import("./chunk-B2.js"); const css = "index-A1.css"; // old-chunk-B2.jsx)"},
+      {"assets/chunk-B2.js", R"(new URL("font-C3.woff2", import.meta.url))"},
+      {"assets/font-C3.woff2", "binary mentioning stray.txt"},  // not text: not followed
+      {"assets/index-A1.css", "body{}"},
+      {"picture.jpg", "JPEG"},
+      {"stray.txt", "nobody links here"},
+      {"assets/old-chunk-B2.js", "left over from an earlier build"},
+      {"robots.txt", "unreferenced"},
+  };
+  std::vector<std::string> reached;
+  for (std::size_t i : referenced_files(build)) reached.push_back(build[i].path);
+  EXPECT_EQ(reached, (std::vector<std::string>{"index.html", "assets/index-A1.js", "assets/chunk-B2.js",
+                                               "assets/font-C3.woff2", "assets/index-A1.css", "picture.jpg"}));
+  EXPECT_TRUE(referenced_files({{"page.html", "x"}}).empty());
 }
 
 TEST(ShellAssets, TheGeneratedTableHoldsThePageBuild) {
