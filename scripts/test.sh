@@ -22,5 +22,5 @@ fi
 
 if [ -f tests/e2e/run.sh ]; then
   echo "== real window through WebKitWebDriver"
-  CORVANTIS_BIN="$PWD/$BUILD_DIR/src/corvantis" tests/e2e/run.sh
+  CORVANTIS_BIN="$PWD/$BUILD_DIR/src/corvantis" "$PWD/tests/e2e/run.sh"
 fi
