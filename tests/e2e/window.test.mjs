@@ -24,6 +24,27 @@ test("opens_one_maximized_window_titled_Corvantis_on_the_embedded_page", async (
   }
 });
 
+test("unmaximized_the_window_is_1440_by_900_and_never_smaller_than_900_by_600", async () => {
+  const app = await startApp();
+  try {
+    await waitFor(async () => (await app.ipc("shell:window.is_maximized")).value === true, "maximisation");
+    await app.ipc("shell:window.toggle_maximize");
+    const size = async () => {
+      const { width, height } = await app.browser.getWindowRect();
+      return { width, height };
+    };
+    assert.deepEqual(await waitFor(async () => { const s = await size(); return s.width === 1440 && s; }, "1440 x 900"), {
+      width: 1440,
+      height: 900,
+    });
+    await app.browser.setWindowRect(null, null, 500, 400);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await size(), { width: 900, height: 600 });
+  } finally {
+    await app.close();
+  }
+});
+
 test("a_reload_on_a_deep_route_loads_the_page_again", async () => {
   const app = await startApp();
   try {
