@@ -20,11 +20,20 @@ export function CatalogResultRow({ skill, active, onPress }: CatalogResultRowPro
           : "row-hover border-transparent"
       }`}
     >
+      <CatalogSkillLines skill={skill} />
+    </button>
+  );
+}
+
+/** A catalog entry's name with its install count, over its source. */
+export function CatalogSkillLines({ skill, nameClass = "" }: { skill: CatalogSkill; nameClass?: string }) {
+  return (
+    <>
       <span className="flex items-baseline gap-2">
-        <span className="min-w-0 flex-1 truncate text-[13px] text-white">{skill.name}</span>
+        <span className={`min-w-0 flex-1 truncate text-[13px] text-white ${nameClass}`}>{skill.name}</span>
         <span className="caption shrink-0 tabular-nums">{formatInstalls(skill.installs)}</span>
       </span>
       <span className="block truncate font-mono text-[10.5px] text-[var(--text-tertiary)]">{skill.source}</span>
-    </button>
+    </>
   );
 }

@@ -1,9 +1,8 @@
 import { Compass, LoaderCircle, Search, TriangleAlert } from "lucide-react";
 import { ScreenPane } from "../../components/ScreenPane";
 import { useI18n } from "../../i18n";
-import { formatInstalls } from "../../lib/format";
 import { SUGGESTIONS } from "./catalogSamples";
-import { CatalogResultRow } from "./CatalogResultRow";
+import { CatalogResultRow, CatalogSkillLines } from "./CatalogResultRow";
 import { DiscoverPreview } from "./DiscoverPreview";
 import { useDiscover, type DiscoverState } from "./useDiscover";
 
@@ -112,11 +111,7 @@ function Hero({ d }: { d: DiscoverState }) {
         <div className="grid w-full grid-cols-2 gap-2.5">
           {SUGGESTIONS.map((s) => (
             <button key={s.id} type="button" className="panel flex flex-col gap-1 px-3.5 py-3 text-left" onClick={() => d.select(s, true)}>
-              <span className="flex items-baseline gap-2">
-                <span className="min-w-0 flex-1 truncate text-[13px] font-medium text-white">{s.name}</span>
-                <span className="caption shrink-0 tabular-nums">{formatInstalls(s.installs)}</span>
-              </span>
-              <span className="truncate font-mono text-[10.5px] text-[var(--text-tertiary)]">{s.source}</span>
+              <CatalogSkillLines skill={s} nameClass="font-medium" />
             </button>
           ))}
         </div>
