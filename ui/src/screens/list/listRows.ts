@@ -150,6 +150,13 @@ export function nameOrder(skills: readonly UiSkill[]): NameOrder {
   return new Map(sorted.map((skill, place) => [skill, place]));
 }
 
+// Sorts by a number computed once per row; the sort is stable.
+function sortByKey(rows: readonly ListRow[], key: (row: ListRow) => number): ListRow[] {
+  const keyed = rows.map((row) => ({ row, key: key(row) }));
+  keyed.sort((a, b) => a.key - b.key);
+  return keyed.map((k) => k.row);
+}
+
 /** Stable sort of the rows; ties keep the merged order. `order` speeds up the name order. */
 export function sortRows(
   rows: readonly ListRow[],
@@ -157,31 +164,19 @@ export function sortRows(
   overrides: Readonly<Record<string, number>>,
   order?: NameOrder,
 ): ListRow[] {
-  const sorted = [...rows];
   switch (sortBy) {
     case "name": {
-      const places = order && rows.map((row) => order.get(firstCopyOf.get(row) ?? row));
-      if (places && places.every((p) => p !== undefined)) {
-        const placeOf = new Map(rows.map((row, i) => [row, places[i]!]));
-        sorted.sort((a, b) => placeOf.get(a)! - placeOf.get(b)!);
-      } else {
-        sorted.sort(compareNames);
-      }
-      break;
+      const placeOf = (row: ListRow) => order?.get(firstCopyOf.get(row) ?? row);
+      if (order && rows.every((row) => placeOf(row) !== undefined)) return sortByKey(rows, (row) => placeOf(row)!);
+      return [...rows].sort(compareNames);
     }
-    case "tokens": {
-      const counts = new Map(rows.map((r) => [r, tokenCount(r, overrides)]));
-      sorted.sort((a, b) => (counts.get(b) ?? 0) - (counts.get(a) ?? 0));
-      break;
-    }
+    case "tokens":
+      return sortByKey(rows, (row) => -tokenCount(row, overrides));
     case "newest":
-      sorted.sort((a, b) => b.mtimeMs - a.mtimeMs);
-      break;
+      return sortByKey(rows, (row) => -row.mtimeMs);
     case "oldest":
-      sorted.sort((a, b) => a.mtimeMs - b.mtimeMs);
-      break;
+      return sortByKey(rows, (row) => row.mtimeMs);
   }
-  return sorted;
 }
 
 export interface TitleInputs {
