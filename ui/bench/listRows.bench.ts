@@ -4,27 +4,10 @@
 import { bench, describe } from "vitest";
 import { filterSkills, mergeCopies, nameOrder, sortRows, type ListFilters } from "../src/screens/list/listRows";
 import { spotlightResults } from "../src/screens/sidebar/spotlightSearch";
-import type { ToolId, UiSkill } from "../src/store";
+import { toUiSkills } from "../src/store";
+import { syntheticSkills } from "./synthetic-skills.mjs";
 
-const words = ["data", "pipeline", "review", "ação", "deploy", "sql", "café", "render", "tokens", "audit", "graph", "shell"];
-const tools: ToolId[] = ["global", "claude", "cursor", "codex", "openclaw", "amp", "windsurf"];
-const nameOf = (i: number) => `${words[i % words.length]}-${words[(i * 7 + 3) % words.length]}-${i}`;
-
-const skills: UiSkill[] = Array.from({ length: 5000 }, (_, i) => {
-  const name = i % 50 === 49 ? nameOf(i - 1) : nameOf(i);
-  const path = `/home/u/.agents/skills/${name}-${i % 3}/SKILL.md`;
-  return {
-    id: path,
-    name,
-    description: `Helps with ${words[i % words.length]} work: ${words[(i * 5) % words.length]} tasks number ${i}.`,
-    version: "1.0.0",
-    tools: [tools[i % tools.length]],
-    path,
-    mtimeMs: 1_700_000_000_000 + i * 60_000,
-    sizeBytes: 500 + ((i * 37) % 20_000),
-    content: "",
-  };
-});
+const skills = toUiSkills(syntheticSkills(5000));
 
 const filters = (query: string): ListFilters => ({
   query,

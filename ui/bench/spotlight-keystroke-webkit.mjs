@@ -8,19 +8,17 @@
 
 import { loadavg } from "node:os";
 import { startApp, skillText, waitFor } from "../../tests/e2e/harness.mjs";
+import { syntheticSkills } from "./synthetic-skills.mjs";
 
 const COUNT = Number(process.argv[2] ?? 5000);
 const ROUNDS = Number(process.argv[3] ?? 3);
 const QUERY = "data pipe";
-const words = ["data", "pipeline", "review", "ação", "deploy", "sql", "café", "render", "tokens", "audit", "graph", "shell"];
 const roots = [".agents/skills", ".claude/skills", ".cursor/skills", ".codex/skills"];
 
 const files = {};
-for (let i = 0; i < COUNT; i++) {
-  const name = `${words[i % words.length]}-${words[(i * 7 + 3) % words.length]}-${i}`;
-  const description = `Helps with ${words[i % words.length]} work: ${words[(i * 5) % words.length]} tasks number ${i}.`;
-  files[`${roots[i % roots.length]}/${name}/SKILL.md`] = skillText(name, description);
-}
+syntheticSkills(COUNT).forEach(({ name, description }, i) => {
+  files[`${roots[i % roots.length]}/${name}-${i}/SKILL.md`] = skillText(name, description);
+});
 
 function summary(xs) {
   const s = [...xs].sort((a, b) => a - b);

@@ -8,32 +8,11 @@
 import { loadavg } from "node:os";
 import { startHarness } from "../tests/browser/harness.mjs";
 import { standInShell } from "../tests/browser/stand-in-shell.mjs";
+import { syntheticSkills } from "./synthetic-skills.mjs";
 
 const COUNT = Number(process.argv[2] ?? 5000);
 const ROUNDS = Number(process.argv[3] ?? 5);
 const QUERY = "data pipe";
-
-function syntheticSkills(count) {
-  const words = ["data", "pipeline", "review", "ação", "deploy", "sql", "café", "render", "tokens", "audit", "graph", "shell"];
-  const tools = ["Global", "Claude Code", "Cursor", "Codex", "OpenClaw", "Amp", "Windsurf"];
-  const nameOf = (i) => `${words[i % words.length]}-${words[(i * 7 + 3) % words.length]}-${i}`;
-  return Array.from({ length: count }, (_, i) => {
-    // Every fiftieth skill is a second copy of the one before, as another tool's folder would hold it.
-    const name = i % 50 === 49 ? nameOf(i - 1) : nameOf(i);
-    const path = `/home/u/.agents/skills/${name}-${i % 3}/SKILL.md`;
-    return {
-      id: path,
-      name,
-      description: `Helps with ${words[i % words.length]} work: ${words[(i * 5) % words.length]} tasks number ${i}.`,
-      version: "1.0.0",
-      tools: [tools[i % tools.length], ...(i % 4 === 0 ? ["Global"] : [])],
-      path,
-      mtime_ms: 1_700_000_000_000 + i * 60_000,
-      size_bytes: 500 + ((i * 37) % 20_000),
-      content: "",
-    };
-  });
-}
 
 // Runs before the page's scripts, after the stand-in shell: the two clocks.
 function clocks() {
