@@ -1,0 +1,90 @@
+import { Copy } from "lucide-react";
+import ReactMarkdown from "react-markdown";
+import remarkGfm from "remark-gfm";
+import { SegmentedControl } from "../../components/SegmentedControl";
+import { useI18n } from "../../i18n";
+import { useAppStore, type UiSkill } from "../../store";
+import { FilesView } from "./FilesView";
+
+export type BodyView = "preview" | "editor" | "files";
+
+const REMARK_PLUGINS = [remarkGfm];
+
+// Copies the text as last loaded or saved, front matter included, and
+// confirms at once: the clipboard's answer is not awaited, and a refusal
+// changes nothing.
+function copyContent(content: string): void {
+  try {
+    void navigator.clipboard?.writeText(content).catch(() => {});
+  } catch {
+    // No clipboard in this web view.
+  }
+  useAppStore.getState().showToast("Conteúdo copiado ✓");
+}
+
+function Preview({ skill, body }: { skill: UiSkill; body: string }) {
+  const { t } = useI18n();
+  return (
+    <div className="min-h-0 flex-1 overflow-y-auto px-1 pb-6" data-testid="body-preview">
+      <div className="mb-3 flex justify-end">
+        <button
+          type="button"
+          onClick={() => copyContent(skill.content)}
+          className="inline-flex items-center gap-1.5 rounded-full border border-[var(--hairline)] bg-white/[0.05] px-3 py-1 text-[11px] font-medium text-[var(--text-secondary)] hover:text-white"
+        >
+          <Copy size={12} aria-hidden="true" />
+          {t("detail.copyContent")}
+        </button>
+      </div>
+      {body.trim() !== "" ? (
+        <div className="md-body select-text">
+          <ReactMarkdown remarkPlugins={REMARK_PLUGINS}>{body}</ReactMarkdown>
+        </div>
+      ) : (
+        <p className="caption">{t("detail.emptyDoc")}</p>
+      )}
+    </div>
+  );
+}
+
+interface SkillEditorProps {
+  skill: UiSkill;
+  body: string;
+  onBodyChange: (body: string) => void;
+  view: BodyView;
+  onViewChange: (view: BodyView) => void;
+  demo: boolean;
+}
+
+/** The skill's body as rendered Markdown, as plain text to edit, or as its folder's files. */
+export function SkillEditor({ skill, body, onBodyChange, view, onViewChange, demo }: SkillEditorProps) {
+  const { t } = useI18n();
+  const options = [
+    { key: "preview", label: t("detail.preview") },
+    { key: "editor", label: t("detail.editor") },
+    { key: "files", label: t("detail.files") },
+  ] as const;
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col gap-3 pt-3">
+      <SegmentedControl
+        options={options}
+        value={view}
+        onChange={onViewChange}
+        ariaLabel={options.map((o) => o.label).join(" · ")}
+        className="self-start"
+      />
+      {view === "preview" && <Preview skill={skill} body={body} />}
+      {view === "editor" && (
+        <textarea
+          value={body}
+          onChange={(e) => onBodyChange(e.target.value)}
+          spellCheck={false}
+          aria-label={t("detail.editor")}
+          className="panel-inset min-h-0 flex-1 resize-none p-4 font-mono text-[12px] leading-relaxed text-[var(--text-primary)] outline-none select-text"
+        />
+      )}
+      <FilesView skill={skill} demo={demo} active={view === "files"} />
+    </div>
+  );
+}
