@@ -113,13 +113,21 @@ describe("DiscoverPage", () => {
 
   it("shows download progress only for the selected id, and stops listening when left", async () => {
     const answer = deferred();
-    const user = setup({ fetch_skill_md: () => answer.promise });
+    const user = setup({
+      fetch_skill_md: (args) => {
+        // The back end may report a file before the page has rendered the selection.
+        if (args.id === PDF.id) shell.emit("discover-download-progress", { current: 1, id: PDF.id, total: 10 });
+        return answer.promise;
+      },
+    });
     await searchFor(user, "pdf");
-    await user.click(await screen.findByRole("button", { name: /^pdf/ }));
+    await user.click(resultRow("docx"));
     const spinner = (await screen.findByText("skills.sh")).closest("[data-testid=discover-page]")!.querySelector("[role=status]")!;
     expect(spinner).toHaveTextContent(/^$/);
+    await user.click(resultRow("pdf"));
+    expect(spinner).toHaveTextContent("1/10");
     act(() => shell.emit("discover-download-progress", { current: 4, id: DOCX.id, total: 9 }));
-    expect(spinner).toHaveTextContent(/^$/);
+    expect(spinner).toHaveTextContent("1/10");
     act(() => shell.emit("discover-download-progress", { current: 3, id: PDF.id, total: 10 }));
     expect(spinner).toHaveTextContent("3/10");
     await act(async () => answer.resolve(md("x", [{ path: "a.py", content: "12345" }, { path: "b.md", content: "ab" }])));

@@ -62,6 +62,7 @@ export function useDiscover() {
   const searchSeq = useRef(0);
   const previewSeq = useRef(0);
   const paramsHandled = useRef(false);
+  const selectedIdRef = useRef<string | undefined>(undefined);
 
   useEffect(() => {
     alive.current = true;
@@ -83,6 +84,7 @@ export function useDiscover() {
       if (query === "") return null;
       const seq = ++searchSeq.current;
       previewSeq.current++;
+      selectedIdRef.current = undefined;
       setSearching(true);
       setSearchError(null);
       setResults(null);
@@ -119,6 +121,7 @@ export function useDiscover() {
   const preview = useCallback(
     async (result: CatalogSkill) => {
       const seq = ++previewSeq.current;
+      selectedIdRef.current = result.id;
       setSelected(result);
       setFetched(null);
       setFetchError(null);
@@ -161,14 +164,15 @@ export function useDiscover() {
   );
 
   // Progress of the selected preview's companion downloads; other ids are ignored.
-  const selectedId = selected?.id;
+  // The selected id is read from a ref set as the preview starts: the back end
+  // may report the first file before the screen has rendered the selection.
   useEffect(() => {
     if (!inShell) return;
     let removed = false;
     let unlisten: Unlisten | undefined;
     listen(PROGRESS_EVENT, (payload) => {
       const p = (payload ?? {}) as Partial<Record<"current" | "id" | "total", unknown>>;
-      if (selectedId === undefined || p.id !== selectedId) return;
+      if (selectedIdRef.current === undefined || p.id !== selectedIdRef.current) return;
       if (typeof p.current === "number" && typeof p.total === "number") setProgress({ current: p.current, total: p.total });
     }).then(
       (off) => {
@@ -181,7 +185,7 @@ export function useDiscover() {
       removed = true;
       unlisten?.();
     };
-  }, [inShell, selectedId]);
+  }, [inShell]);
 
   // The address's q (search on entry) and sel (preview the first hit), read once.
   useEffect(() => {
