@@ -79,13 +79,30 @@ describe("loading", () => {
   });
 
   it("loads again and replaces the fields when a rescan replaces the record", async () => {
-    const user = openInShell(pdf());
+    openInShell(pdf());
     await loaded();
-    await user.type(nameInput(), "-x");
     shell.current!.handlers.read_skill = () => "---\nname: renamed\n---\nnew body";
     act(() => useAppStore.setState({ skills: [{ ...pdf(), mtimeMs: 99 }] }));
     await waitFor(() => expect(nameInput()).toHaveValue("renamed"));
+    expect(shell.current!.callsOf("read_skill")).toHaveLength(2);
     expect(screen.queryByText("unsaved")).not.toBeInTheDocument();
+  });
+
+  it("keeps edits typed after a save when the watcher's rescan reloads the file", async () => {
+    const user = openInShell(pdf());
+    await loaded();
+    await user.type(nameInput(), "-x");
+    await user.click(saveButton());
+    expect(await screen.findByText("Saved")).toBeInTheDocument();
+    expect(nameInput()).toHaveValue("pdf-x");
+    await user.type(nameInput(), "y");
+    act(() => useAppStore.setState({ skills: [{ ...pdf(), mtimeMs: 99 }] }));
+    await waitFor(() => expect(shell.current!.callsOf("read_skill")).toHaveLength(2));
+    await act(async () => {});
+    expect(nameInput()).toHaveValue("pdf-xy");
+    expect(screen.getByText("unsaved")).toBeInTheDocument();
+    await user.click(saveButton());
+    expect(shell.current!.callsOf("save_skill")[1].content).toMatch(/^---\nname: pdf-xy\n/);
   });
 
   it("shows the empty state when the shown record leaves the store, and when no skill matches", async () => {

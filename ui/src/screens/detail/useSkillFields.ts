@@ -43,8 +43,8 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
   const [dirty, setDirty] = useState(false);
   const [usage, setUsage] = useState<UsageEntry>({ opens: 0, lastOpened: 0 });
 
-  const latest = useRef({ skill, rows, body, demo });
-  latest.current = { skill, rows, body, demo };
+  const latest = useRef({ skill, rows, body, demo, dirty });
+  latest.current = { skill, rows, body, demo, dirty };
 
   const reset = useCallback((record: UiSkill | undefined) => {
     setRows([]);
@@ -75,7 +75,8 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     const before = shown.current;
     shown.current = { id, present };
     if (before?.id !== id && id !== "") setUsage(recordSkillOpen(id));
-    if (before?.id !== id || before.present !== present) reset(record);
+    const fresh = before?.id !== id || before.present !== present;
+    if (fresh) reset(record);
     if (!record) return;
     // Until the text arrives the fields stay as they are; its arrival
     // changes `content` and brings this effect back.
@@ -83,6 +84,11 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
       void loadSkillContent(record.path);
       return;
     }
+    // A rescan replaces the record about a second after every save (the
+    // watcher sees the write) and reloads the text: edits typed since then
+    // are kept, still unsaved, instead of vanishing without a word.
+    const shownNow = latest.current;
+    if (!fresh && shownNow.dirty && serializeFrontMatter(shownNow.rows, shownNow.body) !== record.content) return;
     derive(record);
   }, [id, present, content, demo, loadSkillContent, reset, derive]);
 
