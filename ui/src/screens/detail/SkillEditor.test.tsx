@@ -128,6 +128,15 @@ describe("preview and editor", () => {
     expect(preview.querySelector(".md-body del")).toHaveTextContent("old");
   });
 
+  it("ignores presses on relative links, which would load the page at an unknown path", () => {
+    renderEditor({ start: "preview", body: "[ref](reference.md) [up](/etc/x) [note](#user-content-fn-1) [web](https://example.com)" });
+    const press = (name: string) => fireEvent.click(screen.getByRole("link", { name }));
+    expect(press("ref")).toBe(false);
+    expect(press("up")).toBe(false);
+    expect(press("note")).toBe(true);
+    expect(press("web")).toBe(true);
+  });
+
   it("shows the empty caption for a body of white space", () => {
     renderEditor({ start: "preview", body: " \n\t\n" });
     expect(screen.getByText("Empty document.")).toBeInTheDocument();

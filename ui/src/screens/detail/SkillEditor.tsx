@@ -1,4 +1,5 @@
 import { Copy } from "lucide-react";
+import type { MouseEvent } from "react";
 import ReactMarkdown from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { SegmentedControl } from "../../components/SegmentedControl";
@@ -22,6 +23,20 @@ function copyContent(content: string): void {
   useAppStore.getState().showToast("Conteúdo copiado ✓");
 }
 
+// A relative link in a skill's body (to a file beside it, usually) would
+// load the page itself at a path no route knows, leaving an empty window and
+// dropping unsaved edits; such presses are ignored. Links within the text
+// (footnotes) and links to the web are left to the page and the shell.
+function keepPageOnLinkPress(e: MouseEvent<HTMLElement>): void {
+  const link = (e.target as Element).closest?.("a[href]");
+  if (!(link instanceof HTMLAnchorElement)) return;
+  const url = new URL(link.href, window.location.href);
+  const here = window.location;
+  if (url.origin !== here.origin) return;
+  if (url.pathname === here.pathname && url.search === here.search && url.hash !== "") return;
+  e.preventDefault();
+}
+
 function Preview({ skill, body }: { skill: UiSkill; body: string }) {
   const { t } = useI18n();
   return (
@@ -37,7 +52,7 @@ function Preview({ skill, body }: { skill: UiSkill; body: string }) {
         </button>
       </div>
       {body.trim() !== "" ? (
-        <div className="md-body select-text">
+        <div className="md-body select-text" onClick={keepPageOnLinkPress}>
           <ReactMarkdown remarkPlugins={REMARK_PLUGINS}>{body}</ReactMarkdown>
         </div>
       ) : (
