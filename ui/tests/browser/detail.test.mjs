@@ -21,7 +21,7 @@ describe("a sample skill in demo mode", () => {
     const page = await h.open("/");
     await page.locator(".skill-row", { hasText: "code-review" }).click();
     const detail = pane(page);
-    await detail.getByRole("heading", { name: "code-review" }).waitFor();
+    await detail.getByRole("heading", { name: "code-review" }).first().waitFor();
     assert.equal(await detail.getByRole("textbox", { name: "Skill name" }).inputValue(), "code-review");
     await detail.getByText("v2.0.1").waitFor();
     await detail.locator(".md-body h2", { hasText: "Quando usar" }).waitFor();
@@ -54,6 +54,24 @@ describe("a sample skill in demo mode", () => {
     await h.screenshot(page, "detail-tokens");
     assert.equal(await page.evaluate(() => localStorage.getItem("corvantis.tokens.v1")), '{"demo:code-review":1500}');
     assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it("speaks Portuguese and fits the smallest window", async () => {
+    const page = await h.open("/skills/" + encodeURIComponent("demo:typescript-review"), {
+      storage: { "corvantis.lang": "pt-BR" },
+      viewport: { width: 900, height: 600 },
+    });
+    const detail = pane(page);
+    await detail.getByRole("button", { name: "Pré-visualizar" }).waitFor();
+    await detail.getByRole("button", { name: "Salvar" }).waitFor();
+    await detail.getByText(/^modificado \d+mes atrás$/).waitFor();
+    await detail.getByRole("button", { name: "Mais 1 campos" }).click();
+    const box = await detail.boundingBox();
+    const save = await detail.getByRole("button", { name: "Salvar" }).boundingBox();
+    assert.ok(save.x + save.width <= box.x + box.width, "the Save button stays inside the pane");
+    await page.waitForTimeout(500);
+    await h.screenshot(page, "detail-pt-small");
     await page.close();
   });
 
@@ -119,6 +137,7 @@ describe("a skill inside the shell", () => {
     );
     const dialog = page.getByRole("dialog");
     await dialog.getByText("Save your changes before switching skills?").waitFor();
+    await page.waitForTimeout(400);
     await h.screenshot(page, "detail-unsaved-dialog");
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
@@ -151,6 +170,13 @@ describe("a skill inside the shell", () => {
     await detail.getByTestId("more-actions-menu").waitFor();
     await page.waitForTimeout(400);
     await h.screenshot(page, "detail-menu");
+    await detail.getByRole("button", { name: "Remove", exact: true }).click();
+    await page.getByRole("dialog").getByText("Remove this skill?").waitFor();
+    assert.equal(await detail.getByTestId("more-actions-menu").count(), 0);
+    await page.waitForTimeout(400);
+    await h.screenshot(page, "detail-remove-dialog");
+    await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
+    assert.deepEqual(await callsOf(page, "remove_skill"), []);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
