@@ -148,7 +148,10 @@ export async function startApp({ files = {}, home: reuse } = {}) {
 
   // Ends the program the way a user does, so that it and its web processes
   // are gone before the home folder is removed.
+  let closed = false;
   const close = async () => {
+    if (closed) return;
+    closed = true;
     if (status() === null) {
       await browser
         .execute(() => { setTimeout(() => window.__CORVANTIS_IPC__.invoke("shell:window.close"), 50); })
@@ -157,7 +160,7 @@ export async function startApp({ files = {}, home: reuse } = {}) {
     }
     await browser.deleteSession().catch(() => {});
     driver.kill("SIGTERM");
-    await new Promise((r) => (driver.exitCode !== null ? r() : driver.once("exit", r)));
+    await new Promise((r) => (driver.exitCode !== null || driver.signalCode !== null ? r() : driver.once("exit", r)));
     // The program and its web processes may still be writing caches.
     await waitFor(() => status() !== null, "the program to end", 5_000).catch(() => {});
     if (!reuse) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });

@@ -27,4 +27,4 @@ shopt -s nullglob
 specs=("$@")
 [ "${#specs[@]}" -gt 0 ] || specs=(*.test.mjs)
 # A private session bus, so nothing autolaunches one that outlives the run.
-dbus-run-session -- node --test --test-concurrency=1 "${specs[@]}"
+dbus-run-session -- node --test --test-concurrency=1 --test-timeout=180000 "${specs[@]}"

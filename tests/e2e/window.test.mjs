@@ -92,6 +92,29 @@ test("the_page_storage_survives_a_restart_in_folders_named_by_the_identifier", a
   }
 });
 
+test("a_second_start_is_a_second_program_with_its_own_window", async () => {
+  const home = mkdtempSync(join(tmpdir(), "corvantis-e2e-"));
+  try {
+    const first = await startApp({ home });
+    try {
+      const second = await startApp({ home });
+      try {
+        for (const app of [first, second]) {
+          assert.deepEqual(await app.ipc("shell:window.title"), { ok: true, value: "Corvantis" });
+        }
+      } finally {
+        await second.close();
+      }
+      assert.equal(second.status(), 0);
+      assert.deepEqual(await first.ipc("shell:app.name"), { ok: true, value: "corvantis" });
+    } finally {
+      await first.close();
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  }
+});
+
 test("closing_the_window_ends_the_program_with_status_0", async () => {
   const app = await startApp();
   try {
