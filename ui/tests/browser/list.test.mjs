@@ -40,7 +40,7 @@ describe("sidebar, spotlight and list in demo mode", () => {
     await page.keyboard.press("Enter");
     await page.getByRole("dialog").waitFor({ state: "detached" });
     assert.equal(new URL(page.url()).pathname, "/skills/" + encodeURIComponent(`demo:${second}`));
-    await page.getByRole("heading", { name: second }).waitFor();
+    await page.getByTestId("skill-detail").getByRole("heading", { name: second }).first().waitFor();
     assert.match(await activeRow(page).textContent(), new RegExp(`^${second}`));
     assert.deepEqual(page.errors, []);
     await page.close();
