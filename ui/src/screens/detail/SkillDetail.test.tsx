@@ -61,6 +61,7 @@ describe("loading", () => {
     expect(screen.getByText("v1.0")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "2 more fields" })).toBeInTheDocument();
     expect(screen.getByRole("heading", { level: 1, name: "PDF" })).toBeInTheDocument();
+    expect(screen.getByRole("region", { name: "pdf" })).toBeInTheDocument();
     expect(JSON.parse(localStorage.getItem("corvantis.usage.v1")!)[PATH].opens).toBe(1);
     expect(screen.queryByText("unsaved")).not.toBeInTheDocument();
   });

@@ -7,7 +7,7 @@
 
 import { FileText } from "lucide-react";
 import { motion, useReducedMotion } from "framer-motion";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { skillRoute, useRouteSkillId } from "../../app/routeSkillId";
 import { SegmentedControl } from "../../components/SegmentedControl";
@@ -68,6 +68,7 @@ function DetailPane() {
   const moveSkill = useAppStore((s) => s.moveSkill);
   const removeSkill = useAppStore((s) => s.removeSkill);
   const fields = useSkillFields(id, skill, demo);
+  const paneId = useId();
 
   const [tab, setTab] = useState<Tab>("editor");
   const [view, setView] = useState<BodyView>("preview");
@@ -170,12 +171,16 @@ function DetailPane() {
     <motion.div
       key={skill.id}
       className="glass-panel flex min-w-0 flex-1 flex-col"
+      role="region"
+      aria-labelledby={`${paneId}-name`}
       initial={{ opacity: 0, y: 12, filter: "blur(6px)" }}
       animate={{ opacity: 1, y: 0, filter: "blur(0px)" }}
       transition={entrance}
     >
       <header className="border-b border-[var(--hairline)] px-5 pt-4 pb-3">
-        <h1 className="sr-only">{skill.name}</h1>
+        <span id={`${paneId}-name`} className="sr-only">
+          {skill.name}
+        </span>
         <div className="flex items-start gap-4">
           <div className="min-w-0 flex-1">
             <div className="flex min-w-0 flex-wrap items-center gap-2">
