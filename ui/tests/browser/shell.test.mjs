@@ -56,6 +56,19 @@ describe("the page in demo mode", () => {
     await page.close();
   });
 
+  it("clips the frame so focusing a low row cannot scroll the whole window", async () => {
+    const page = await h.open("/");
+    await page.locator(".app-window").waitFor();
+    const scrolled = await page.evaluate(() => {
+      const frame = document.querySelector(".app-window");
+      frame.scrollTop = 120;
+      frame.scrollLeft = 120;
+      return [frame.scrollTop, frame.scrollLeft];
+    });
+    assert.deepEqual(scrolled, [0, 0]);
+    await page.close();
+  });
+
   for (const [stored, lang] of [
     [undefined, "en"],
     ["pt-BR", "pt-BR"],
