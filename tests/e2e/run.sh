@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every end-to-end spec against the real window: the program built with
+# Runs every end-to-end test file against the real window: the program built with
 # CORVANTIS_AUTOMATION=ON (CORVANTIS_BIN), driven by WebKitWebDriver on a
-# virtual X server with a window manager, one spec file after another.
+# virtual X server with a window manager, one test file after another.
 set -euo pipefail
 cd "$(dirname "$0")"
 : "${CORVANTIS_BIN:?CORVANTIS_BIN must name the program built with -DCORVANTIS_AUTOMATION=ON}"
@@ -22,7 +22,7 @@ if command -v openbox >/dev/null 2>&1; then
 fi
 trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true' EXIT
 
-# Every spec, or only those named on the command line.
+# Every test file, or only those named on the command line.
 shopt -s nullglob
 specs=("$@")
 [ "${#specs[@]}" -gt 0 ] || specs=(*.test.mjs)
