@@ -10,7 +10,7 @@ export CORVANTIS_BIN
 if [ -z "${CORVANTIS_E2E_DISPLAY:-}" ]; then
   # A screen larger than the window's 1440 x 900, so maximisation shows.
   export CORVANTIS_E2E_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$PWD/$(basename "$0")" "$@"
 fi
 
 [ -d node_modules ] || npm ci --no-audit --no-fund
@@ -24,7 +24,7 @@ trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true' EXIT
 
 # Every test file, or only those named on the command line.
 shopt -s nullglob
-specs=("$@")
-[ "${#specs[@]}" -gt 0 ] || specs=(*.test.mjs)
+files=("$@")
+[ "${#files[@]}" -gt 0 ] || files=(*.test.mjs)
 # A private session bus, so nothing autolaunches one that outlives the run.
-dbus-run-session -- node --test --test-concurrency=1 --test-timeout=180000 "${specs[@]}"
+dbus-run-session -- node --test --test-concurrency=1 --test-timeout=180000 "${files[@]}"
