@@ -1,6 +1,16 @@
 // A shell service: the operations the page reaches as "shell:<service>.<op>".
 // The shell checks the page's grants before a service sees a call; a service
-// only answers the operations it has.
+// only answers the operations it has. The operations and their arguments:
+//   opener.open_url {url}; opener.reveal {paths: [..]} or {path};
+//   opener.open_path {path} (inside the skill roots only);
+//   dialog.open {directory?, multiple?, title?, defaultPath?, filters?: [{name, extensions}]}
+//     -> path, [paths] with multiple, or null when cancelled;
+//   dialog.save {title?, defaultPath?, filters?} -> path or null;
+//   dialog.message {message, title?, kind?: "info"|"warning"|"error"} -> null once dismissed;
+//   event.listen {event} -> id; event.unlisten {event, id};
+//   window.close, minimize, toggle_maximize, start_dragging, title, is_maximized,
+//   is_minimized, is_focused, inner_size, scale_factor; webview.label, webview.url;
+//   app.name, app.version, app.identifier; path.app_config_dir, app_cache_dir, home_dir.
 #pragma once
 
 #include <memory>
