@@ -21,11 +21,7 @@ void run_and_reply(const Command& command, const Payload& payload,
   } catch (const std::exception& e) {
     outcome = corvantis::err("command " + std::string(command.name) + " failed: " + e.what());
   }
-  if (!outcome) {
-    reply(corvantis::err(outcome.error()));
-    return;
-  }
-  reply(nlohmann::json(std::move(outcome).value()));
+  reply(std::move(outcome));
 }
 
 }  // namespace

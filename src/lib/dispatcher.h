@@ -27,7 +27,8 @@ class AsyncRuntime;
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 // Delivers one command's outcome: the JSON result, or the error text for a rejection.
 // May be called on any thread (async commands reply from a worker); the shell marshals it to the main loop.
-using Reply = std::function<void(corvantis::Result<nlohmann::json>)>;
+// Ordered, so records reach the page with their keys in their own order.
+using Reply = std::function<void(corvantis::Result<nlohmann::ordered_json>)>;
 
 class Dispatcher {
  public:

@@ -17,7 +17,8 @@ namespace corvantis::shell {
 
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 // Callable from any thread; the shell answers the page on its main loop.
-using Reply = std::function<void(corvantis::Result<nlohmann::json>)>;
+// Ordered, so records reach the page with their keys in their own order.
+using Reply = std::function<void(corvantis::Result<nlohmann::ordered_json>)>;
 // True when the name was handled (and `reply` will be called exactly once).
 using CommandHandler = std::function<bool(std::string_view name, Payload payload, Reply reply)>;
 

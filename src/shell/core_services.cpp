@@ -47,7 +47,8 @@ class PathService : public Service {
     else if (c.operation == "app_cache_dir") dir = c.host.app->cache_dir();
     else if (c.operation == "home_dir") dir = std::filesystem::path(g_get_home_dir());
     else return false;
-    c.reply(dir ? corvantis::Result<json>(json(dir->string())) : corvantis::Result<json>(corvantis::err(dir.error())));
+    if (dir) c.reply(json(dir->string()));
+    else c.reply(corvantis::err(dir.error()));
     return true;
   }
 };

@@ -13,7 +13,9 @@ namespace corvantis::shell {
 
 using nlohmann::json;
 
-std::string to_json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string to_json_text(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 corvantis::Result<ParsedCall> parse_call(std::string_view text) {
   json message = json::parse(text, nullptr, false);
@@ -52,13 +54,15 @@ class PageAnswer {
       g_object_unref(context);
     });
   }
-  void answer(corvantis::Result<json> result) {
+  void answer(corvantis::Result<nlohmann::ordered_json> result) {
     if (answered_.exchange(true)) return;
-    send(result ? json{{"ok", true}, {"value", std::move(result).value()}} : json{{"ok", false}, {"error", result.error()}});
+    using Envelope = nlohmann::ordered_json;
+    send(result ? Envelope{{"ok", true}, {"value", std::move(result).value()}}
+                : Envelope{{"ok", false}, {"error", result.error()}});
   }
 
  private:
-  void send(const json& envelope) const {
+  void send(const nlohmann::ordered_json& envelope) const {
     post_to_main([reply = reply_, context = context_, text = to_json_text(envelope)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
@@ -88,7 +92,7 @@ void IpcRouter::attach(WebKitUserContentManager* manager) {
                                   gpointer data) -> gboolean {
                      auto* self = static_cast<IpcRouter*>(data);
                      auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(value));
-                     Reply to_page = [answer](corvantis::Result<json> r) { answer->answer(std::move(r)); };
+                     Reply to_page = [answer](corvantis::Result<nlohmann::ordered_json> r) { answer->answer(std::move(r)); };
                      const char* uri = webkit_web_view_get_uri(self->host_.view);
                      if (!uri || !is_app_uri(uri)) {
                        to_page(corvantis::err("Commands are answered only for the application's own page"));

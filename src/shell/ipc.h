@@ -17,7 +17,7 @@
 namespace corvantis::shell {
 
 // Compact JSON; invalid UTF-8 in texts becomes U+FFFD instead of failing.
-std::string to_json_text(const nlohmann::json& value);
+std::string to_json_text(const nlohmann::ordered_json& value);
 
 // A parsed call: the name and the body, or the reason it is malformed.
 struct ParsedCall {

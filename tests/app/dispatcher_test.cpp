@@ -37,18 +37,24 @@ struct DispatcherTest : ::testing::Test {
   std::vector<std::shared_ptr<std::atomic<int>>> reply_counts;
 
   // Dispatches a command that must be handled and waits for its reply.
-  Result<json> call(std::string_view name, Payload payload) {
-    auto replied = std::make_shared<std::promise<Result<json>>>();
+  // The reply exactly as the shell gets it, keys in the order they were written.
+  Result<nlohmann::ordered_json> call_ordered(std::string_view name, Payload payload) {
+    auto replied = std::make_shared<std::promise<Result<nlohmann::ordered_json>>>();
     auto count = std::make_shared<std::atomic<int>>(0);
     reply_counts.push_back(count);
     auto reply = replied->get_future();
     const bool handled =
-        dispatcher->dispatch(name, std::move(payload), [replied, count](Result<json> result) {
+        dispatcher->dispatch(name, std::move(payload), [replied, count](Result<nlohmann::ordered_json> result) {
           if (count->fetch_add(1) == 0) replied->set_value(std::move(result));
         });
     if (!handled) return corvantis::err("not handled: " + std::string(name));
     if (reply.wait_for(kCatchAll) != std::future_status::ready) return corvantis::err("no reply");
     return reply.get();
+  }
+  Result<json> call(std::string_view name, Payload payload) {
+    auto reply = call_ordered(name, std::move(payload));
+    if (!reply) return corvantis::err(reply.error());
+    return json(std::move(reply).value());
   }
   Result<json> call(std::string_view name, const char* args) { return call(name, json::parse(args)); }
   Result<json> call(std::string_view name, json args) { return call(name, Payload(std::move(args))); }
@@ -59,7 +65,8 @@ struct DispatcherTest : ::testing::Test {
   }
 };
 
-std::string refusal(const Result<json>& reply) {
+template <class Json>
+std::string refusal(const Result<Json>& reply) {
   return reply.ok() ? "(resolved) " + reply.value().dump() : reply.error();
 }
 
@@ -165,7 +172,7 @@ TEST_F(DispatcherTest, LeavesEveryOtherNameUnhandledWithoutReplying) {
   };
   for (auto name : names) {
     bool replied = false;
-    EXPECT_FALSE(dispatcher->dispatch(name, json::object(), [&](Result<json>) { replied = true; })) << name;
+    EXPECT_FALSE(dispatcher->dispatch(name, json::object(), [&](Result<nlohmann::ordered_json>) { replied = true; })) << name;
     EXPECT_FALSE(replied) << name;
   }
 }
@@ -270,7 +277,7 @@ TEST_F(DispatcherTest, RepliesToSynchronousCommandsBeforeDispatchReturns) {
   const auto caller = std::this_thread::get_id();
   std::thread::id replier;
   bool replied = false;
-  ASSERT_TRUE(dispatcher->dispatch("get_custom_folders", json::object(), [&](Result<json> result) {
+  ASSERT_TRUE(dispatcher->dispatch("get_custom_folders", json::object(), [&](Result<nlohmann::ordered_json> result) {
     replied = result.ok();
     replier = std::this_thread::get_id();
   }));
@@ -289,7 +296,7 @@ TEST_F(DispatcherTest, CatalogCommandsDecodeOnAWorkerAfterDispatchHasReturned) {
   };
   std::promise<Seen> seen;
   auto reply = seen.get_future();
-  const bool handled = dispatcher->dispatch("search_skills", json::object(), [&](Result<json> result) {
+  const bool handled = dispatcher->dispatch("search_skills", json::object(), [&](Result<nlohmann::ordered_json> result) {
     const bool after = dispatch_returned.wait_for(kCatchAll) == std::future_status::ready;
     seen.set_value({std::this_thread::get_id(), after, refusal(result)});
   });
@@ -355,7 +362,7 @@ TEST_F(DispatcherTest, WatchSkillsSetsTheWatcherUpOnceAndRepliesNullEveryTime) {
   for (int i = 0; i < 2; ++i) {
     const long held = other.use_count();
     bool replied_null = false;
-    ASSERT_TRUE(second.dispatch("watch_skills", json::object(), [&](Result<json> result) {
+    ASSERT_TRUE(second.dispatch("watch_skills", json::object(), [&](Result<nlohmann::ordered_json> result) {
       replied_null = result.ok() && result->is_null();
     }));
     EXPECT_TRUE(replied_null);
@@ -363,8 +370,7 @@ TEST_F(DispatcherTest, WatchSkillsSetsTheWatcherUpOnceAndRepliesNullEveryTime) {
   }
 }
 
-// The JSON reply of the shell loses nothing of a record, and before it the
-// commands build each record with its keys in their own order.
+// Records reach the shell with their keys in their own order.
 TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
   const std::string skill = home.write(".claude/skills/alpha/SKILL.md", "---\nname: alpha\n---\n").string();
   home.write(".agents/skills/alpha/SKILL.md", "---\nname: ALPHA\n---\n");
@@ -392,10 +398,7 @@ TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
       {"diagnose_inventory", json::object(), "/orphans/0", {"path", "root", "size_bytes"}},
   };
   for (const auto& c : cases) {
-    const Command* command = find_command(c.command);
-    ASSERT_NE(command, nullptr) << c.command;
-    const Payload args = c.args;
-    auto outcome = command->run(CommandArgs(c.command, args), app);
+    auto outcome = call_ordered(c.command, c.args);
     ASSERT_TRUE(outcome.ok()) << c.command << ": " << outcome.error();
     const nlohmann::ordered_json::json_pointer at(c.record);
     ASSERT_TRUE(outcome->contains(at)) << c.command << c.record << ": " << outcome->dump();

@@ -27,9 +27,9 @@ class Dialogs : public ::testing::Test {
 
   // Calls one operation, answers the dialog it opens with `response`, and
   // returns the service's reply.
-  corvantis::Result<json> call(std::string_view op, const json& args, int response) {
-    std::optional<corvantis::Result<json>> reply;
-    const bool known = service_->call({op, args, host_, [&](corvantis::Result<json> r) { reply = std::move(r); }});
+  corvantis::Result<nlohmann::ordered_json> call(std::string_view op, const json& args, int response) {
+    std::optional<corvantis::Result<nlohmann::ordered_json>> reply;
+    const bool known = service_->call({op, args, host_, [&](corvantis::Result<nlohmann::ordered_json> r) { reply = std::move(r); }});
     EXPECT_TRUE(known);
     GtkDialog* dialog = nullptr;
     for (int i = 0; i < 2000 && !dialog; ++i) {
@@ -84,7 +84,7 @@ TEST_F(Dialogs, AMessageBoxAnswersOnceDismissed) {
 
 TEST_F(Dialogs, HasNoAskOrConfirm) {
   for (const char* op : {"ask", "confirm"}) {
-    EXPECT_FALSE(service_->call({op, json::object(), host_, [](corvantis::Result<json>) {}})) << op;
+    EXPECT_FALSE(service_->call({op, json::object(), host_, [](corvantis::Result<nlohmann::ordered_json>) {}})) << op;
   }
 }
 

@@ -18,6 +18,13 @@ test("scan_skills_returns_the_skills_of_the_home_folder", async () => {
     assert.equal(alpha.path, `${app.home}/.claude/skills/alpha/SKILL.md`);
     assert.equal(alpha.description, "First skill");
     assert.equal(alpha.content, "");
+    // Key order as the page sees it: WebDriver's own transport reorders keys, so read them in the page.
+    const keys = await app.browser.executeAsync((done) => {
+      window.__CORVANTIS_IPC__.invoke("scan_skills").then((skills) => done(JSON.stringify(Object.keys(skills[0]))));
+    });
+    assert.deepEqual(JSON.parse(keys), [
+      "id", "name", "description", "version", "tools", "path", "mtime_ms", "size_bytes", "content",
+    ]);
   } finally {
     await app.close();
   }
