@@ -155,7 +155,10 @@ InventoryReport diagnose_inventory(const AppHandle& app) {
   report.total_skills = skills.size();
   for (const auto& skill : skills) report.total_bytes += skill.size_bytes;
   report.issues = name_issues(skills);
-  report.orphans = scan_orphans(orphan_roots(built_in_roots(), get_custom_folders(app)));
+  // Named steps: the order of a call's arguments is left to the compiler.
+  const auto built_in = built_in_roots();
+  const auto custom = get_custom_folders(app);
+  report.orphans = scan_orphans(orphan_roots(built_in, custom));
   return report;
 }
 
