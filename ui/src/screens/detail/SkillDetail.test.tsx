@@ -79,6 +79,42 @@ describe("loading", () => {
     expect(shell.current!.callsOf("read_skill")).toHaveLength(1);
   });
 
+  it("never saves over a text it could not read: the file's body would be lost", async () => {
+    const user = openInShell(pdf(), TEXT, {
+      read_skill: () => {
+        throw "busy";
+      },
+    });
+    await waitFor(() => expect(useAppStore.getState().toast).toBe("Erro ao ler skill: busy"));
+    await user.type(nameInput(), "-x");
+    expect(saveButton()).toBeDisabled();
+    await act(async () => {
+      fireEvent.keyDown(window, { key: "s", ctrlKey: true });
+    });
+    expect(shell.current!.callsOf("save_skill")).toHaveLength(0);
+  });
+
+  it("takes the text that arrives over edits typed before it, so the saved text keeps its body", async () => {
+    const answer = deferred<string>();
+    const user = openInShell(pdf(), TEXT, { read_skill: () => answer.promise });
+    await user.type(nameInput(), "-x");
+    await act(async () => answer.resolve(TEXT));
+    await loaded();
+    expect(nameInput()).toHaveValue("pdf");
+    await user.type(nameInput(), "-y");
+    await user.click(saveButton());
+    expect(shell.current!.callsOf("save_skill")[0].content).toBe(TEXT.replace("name: pdf", "name: pdf-y"));
+  });
+
+  it("saves a file of zero bytes once its empty text has been read", async () => {
+    const user = openInShell(makeSkill({ name: "e", path: PATH, sizeBytes: 0 }), "");
+    await waitFor(() => expect(shell.current!.callsOf("read_skill")).toHaveLength(1));
+    await act(async () => {});
+    await user.type(nameInput(), "2");
+    await user.click(saveButton());
+    expect(shell.current!.callsOf("save_skill")).toEqual([{ path: PATH, content: "---\nname: e2\n---\n\n" }]);
+  });
+
   it("loads again and replaces the fields when a rescan replaces the record", async () => {
     openInShell(pdf());
     await loaded();

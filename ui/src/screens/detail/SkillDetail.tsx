@@ -81,13 +81,15 @@ function DetailPane() {
   const [archive, setArchive] = useState(false);
   const [pendingTarget, setPendingTarget] = useState<string | null>(null);
 
-  const latest = useRef({ skill, demo, dirty: fields.dirty });
-  latest.current = { skill, demo, dirty: fields.dirty };
+  const latest = useRef({ skill, demo, dirty: fields.dirty, loaded: fields.loaded });
+  latest.current = { skill, demo, dirty: fields.dirty, loaded: fields.loaded };
 
   const { text, markSaved } = fields;
   const save = useCallback(async (): Promise<boolean> => {
-    const { skill: record, demo: isDemo } = latest.current;
-    if (!record || isDemo) return false;
+    const { skill: record, demo: isDemo, loaded } = latest.current;
+    // Before its text has been read the pane holds no body: saving then
+    // would write the typed fields over the whole file.
+    if (!record || isDemo || !loaded) return false;
     setSaveStatus("saving");
     const ok = await saveSkill(record.path, text());
     if (ok) markSaved();
@@ -248,7 +250,7 @@ function DetailPane() {
             </kbd>
             <button
               type="button"
-              disabled={demo || !fields.dirty}
+              disabled={demo || !fields.dirty || !fields.loaded}
               onClick={() => void save()}
               className="rounded-lg bg-[var(--accent)] px-3 py-1 text-[12px] font-semibold text-white shadow-[0_4px_14px_#0a84ff40] disabled:bg-white/[0.08] disabled:text-[var(--text-tertiary)] disabled:shadow-none"
             >

@@ -20,6 +20,12 @@ export interface SkillFields {
   name: string;
   description: string;
   dirty: boolean;
+  /**
+   * The fields hold the skill's text as read from disk (or the demo sample).
+   * Until then there is nothing safe to save: the rows and body are empty,
+   * and writing them would replace the file's whole text.
+   */
+  loaded: boolean;
   usage: UsageEntry;
   setName: (value: string) => void;
   setDescription: (value: string) => void;
@@ -41,10 +47,11 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
   const [name, setNameState] = useState("");
   const [description, setDescriptionState] = useState("");
   const [dirty, setDirty] = useState(false);
+  const [loaded, setLoaded] = useState(false);
   const [usage, setUsage] = useState<UsageEntry>({ opens: 0, lastOpened: 0 });
 
-  const latest = useRef({ skill, rows, body, demo, dirty });
-  latest.current = { skill, rows, body, demo, dirty };
+  const latest = useRef({ skill, rows, body, demo, dirty, loaded });
+  latest.current = { skill, rows, body, demo, dirty, loaded };
 
   const reset = useCallback((record: UiSkill | undefined) => {
     setRows([]);
@@ -52,6 +59,7 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     setNameState(record?.name ?? "");
     setDescriptionState(record?.description ?? "");
     setDirty(false);
+    setLoaded(false);
   }, []);
 
   const derive = useCallback((record: UiSkill) => {
@@ -61,7 +69,21 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     setNameState(frontMatterField(doc.rows, "name") || record.name);
     setDescriptionState(frontMatterField(doc.rows, "description") || record.description);
     setDirty(false);
+    setLoaded(true);
   }, []);
+
+  // A rescan replaces the record about a second after every save (the
+  // watcher sees the write) and reloads the text: edits typed since then
+  // are kept, still unsaved, instead of vanishing without a word. Edits
+  // typed before any text was read are not kept: they lack the file's rest.
+  const arrive = useCallback(
+    (record: UiSkill, sameSkill: boolean) => {
+      const now = latest.current;
+      if (sameSkill && now.loaded && now.dirty && serializeFrontMatter(now.rows, now.body) !== record.content) return;
+      derive(record);
+    },
+    [derive],
+  );
 
   // What was shown when the fields were last derived: a new id counts an
   // opening, and a new id or a record that came or went starts from the
@@ -81,16 +103,16 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     // Until the text arrives the fields stay as they are; its arrival
     // changes `content` and brings this effect back.
     if (record.content === "" && !demo) {
-      void loadSkillContent(record.path);
+      // An empty file's text leaves `content` as it was, so its arrival is
+      // taken from the answer.
+      void loadSkillContent(record.path).then((text) => {
+        const now = latest.current.skill;
+        if (text === "" && now?.path === record.path && now.content === "") arrive(now, true);
+      });
       return;
     }
-    // A rescan replaces the record about a second after every save (the
-    // watcher sees the write) and reloads the text: edits typed since then
-    // are kept, still unsaved, instead of vanishing without a word.
-    const shownNow = latest.current;
-    if (!fresh && shownNow.dirty && serializeFrontMatter(shownNow.rows, shownNow.body) !== record.content) return;
-    derive(record);
-  }, [id, present, content, demo, loadSkillContent, reset, derive]);
+    arrive(record, !fresh);
+  }, [id, present, content, demo, loadSkillContent, reset, arrive]);
 
   const setName = useCallback((value: string) => {
     setNameState(value);
@@ -141,6 +163,7 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     name,
     description,
     dirty,
+    loaded,
     usage,
     setName,
     setDescription,
