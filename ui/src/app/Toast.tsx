@@ -8,7 +8,9 @@ export function Toast() {
   const still = useReducedMotion() ?? false;
   return (
     <div className="pointer-events-none fixed inset-x-0 bottom-6 z-[90] flex justify-center">
-      <AnimatePresence>
+      {/* One toast at a time: the next enters once the last has left, so the two never
+          stand side by side in the centred row. */}
+      <AnimatePresence mode="wait">
         {toast !== null && (
           <motion.div
             key={toast}

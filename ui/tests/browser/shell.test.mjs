@@ -14,7 +14,7 @@ after(async () => {
 });
 
 // Runs before the page's scripts: a stand-in for the shell's injected object.
-function fakeShell({ skills, refuse = [] }) {
+function fakeShell({ skills, refuse = [], delay = {} }) {
   const calls = [];
   const listeners = {};
   const answers = {
@@ -31,8 +31,13 @@ function fakeShell({ skills, refuse = [] }) {
   window.__CORVANTIS_IPC__ = Object.freeze({
     invoke(cmd, args) {
       calls.push(cmd);
-      if (refuse.includes(cmd)) return Promise.reject("sem acesso");
-      return cmd in answers ? Promise.resolve(answers[cmd]) : Promise.reject(`Command ${cmd} not found`);
+      const answer = refuse.includes(cmd)
+        ? Promise.reject("sem acesso")
+        : cmd in answers
+          ? Promise.resolve(answers[cmd])
+          : Promise.reject(`Command ${cmd} not found`);
+      const wait = delay[cmd] ?? 0;
+      return wait === 0 ? answer : new Promise((ok) => setTimeout(ok, wait)).then(() => answer);
     },
     listen(event, fn) {
       (listeners[event] ??= []).push(fn);
@@ -210,6 +215,34 @@ describe("the page inside a shell", () => {
     });
     assert.deepEqual(look, { role: "status", position: "fixed", zIndex: "90", pointer: "none", gapBelow: 24, centred: true, size: "12px" });
     await h.screenshot(page, "toast");
+    await page.close();
+  });
+
+  it("replaces one toast by the next in the same centred place, never two at once", async () => {
+    const page = await h.open("/", {
+      initScript: fakeShell,
+      initArg: { skills, refuse: ["diagnose_inventory", "list_destinations"], delay: { list_destinations: 600 } },
+    });
+    await page.getByText("Erro no diagnóstico: sem acesso").waitFor();
+    // Count the toasts on every frame while the first gives way to the second.
+    await page.evaluate(() => {
+      window.__toasts = [];
+      const sample = () => {
+        const shown = [...document.querySelectorAll("[role=status]")].filter((el) => el.id !== "live-region");
+        window.__toasts.push(shown.length);
+        if (window.__toasts.length < 120) requestAnimationFrame(sample);
+      };
+      sample();
+    });
+    const second = page.getByText("Erro ao listar destinos: sem acesso");
+    await second.waitFor();
+    await page.waitForFunction(() => window.__toasts.length >= 120);
+    assert.ok(Math.max(...(await page.evaluate(() => window.__toasts))) <= 1);
+    const centred = await second.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      return Math.abs(box.left + box.width / 2 - innerWidth / 2) < 1;
+    });
+    assert.equal(centred, true);
     await page.close();
   });
 });
