@@ -105,3 +105,29 @@ describe("skill ids in the route", () => {
     await page.close();
   });
 });
+
+describe("a narrow column", () => {
+  const root = (tool) => `/home/u/.${tool}/skills`;
+  const copy = (tool, label) => {
+    const path = `${root(tool)}/pdf/SKILL.md`;
+    return { id: path, name: "pdf", description: "PDF", version: "", tools: [label], path, mtime_ms: 0, size_bytes: 100, content: "" };
+  };
+  const skills = [copy("claude", "Claude Code"), copy("agents", "Global"), copy("codex", "Codex"), copy("cursor", "Cursor")];
+
+  it("keeps a row's name beside many badges, and the Portuguese sort choices, inside the column", async () => {
+    const page = await h.open("/", { initScript: standInShell, initArg: skills, storage: { "corvantis.lang": "pt-BR" } });
+    await countLine(page).getByText("1 de 4 skills").waitFor();
+    const box = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());
+    const column = await box(page.getByTestId("skill-list"));
+    const inside = (r) => r.left >= column.left && r.right <= column.right;
+    const sort = await box(page.getByLabel("Ordenação"));
+    assert.ok(inside(sort), `sort choices ${sort.left}..${sort.right} within ${column.left}..${column.right}`);
+    const row = page.locator(".skill-row").first();
+    const name = row.getByText("pdf", { exact: true });
+    assert.ok((await name.evaluate((el) => el.scrollWidth <= el.clientWidth && el.clientWidth > 0)), "the name is shown whole");
+    for (const pill of [...(await row.locator("[data-tool]").all()), row.getByText("instalada em 4 lugares")]) {
+      assert.ok(inside(await box(pill)), `${await pill.textContent()} lies within the column`);
+    }
+    await page.close();
+  });
+});

@@ -155,7 +155,14 @@ export function SkillList() {
         <h2 className="truncate text-[12px] font-semibold text-white" title={title}>
           {title}
         </h2>
-        <SegmentedControl options={sortOptions} value={sortBy} onChange={setSortBy} ariaLabel={t("list.sortAria")} className="self-start" />
+        {/* The choices share the column's width, so the longer Portuguese labels fit too. */}
+        <SegmentedControl
+          options={sortOptions}
+          value={sortBy}
+          onChange={setSortBy}
+          ariaLabel={t("list.sortAria")}
+          className="w-full [&>.segmented-item]:flex-auto [&>.segmented-item]:px-0"
+        />
       </header>
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto">
         {body}

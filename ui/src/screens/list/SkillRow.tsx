@@ -26,8 +26,10 @@ export const SkillRow = memo(function SkillRow({ row, active, onOpen }: SkillRow
       data-skill-id={row.id}
       onClick={() => onOpen(row.id)}
     >
-      <div className="flex min-w-0 items-center gap-[6px]">
-        <span className="min-w-0 truncate text-[13px] font-semibold text-white">{row.name}</span>
+      {/* Badges that do not fit beside the name go below it: on one line they
+          would squeeze the name away and cut the last badge off. */}
+      <div className="flex min-w-0 flex-wrap items-center gap-x-[6px] gap-y-[3px]">
+        <span className="max-w-full min-w-0 truncate text-[13px] font-semibold text-white">{row.name}</span>
         {row.tools.map((tool) => (
           <ToolBadge key={tool} tool={tool} small />
         ))}
