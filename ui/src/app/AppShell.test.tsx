@@ -122,6 +122,10 @@ describe("live region", () => {
     act(() => useAppStore.setState({ refreshing: true, scanError: "Falha no scan" }));
     expect(region()).toHaveAttribute("role", "alert");
     expect(region()).toHaveTextContent("Falha no scan");
+    // A rejection without text is still a failure, not a refresh.
+    act(() => useAppStore.setState({ refreshing: true, scanError: "" }));
+    expect(region()).toHaveAttribute("role", "alert");
+    expect(region().textContent).toBe("");
     act(() => useAppStore.setState({ refreshing: false, scanError: null }));
     expect(region()).toHaveAttribute("role", "status");
     expect(region().textContent).toBe("");

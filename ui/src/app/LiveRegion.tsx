@@ -6,7 +6,7 @@ export function LiveRegion() {
   const refreshing = useAppStore((s) => s.refreshing);
   const text = scanError ?? (refreshing ? "Atualizando skills…" : "");
   return (
-    <div id="live-region" className="sr-only" role={scanError ? "alert" : "status"} aria-live="polite" aria-atomic="true">
+    <div id="live-region" className="sr-only" role={scanError !== null ? "alert" : "status"} aria-live="polite" aria-atomic="true">
       {text}
     </div>
   );
