@@ -15,6 +15,8 @@ describe("translate", () => {
     ["pt-BR", "x.hello", { name: "Ana" }, "Olá Ana"],
     ["pt-BR", "x.onlyEn", undefined, "English only"],
     ["pt-BR", "x.missing", undefined, "x.missing"],
+    ["en", "constructor", undefined, "constructor"],
+    ["pt-BR", "toString", undefined, "toString"],
     ["en", "x.twice", { n: 3 }, "3 and 3"],
     ["en", "x.twice", undefined, "{n} and {n}"],
     ["en", "x.hello", { other: "x" }, "Hello {name}"],
@@ -49,9 +51,18 @@ describe("dictionaries", () => {
     expect(merged).toEqual({ en: { "a.x": "A", "b.y": "B" }, pt: { "a.x": "Á", "b.y": "Bê" } });
   });
 
-  it("hold the shared texts", () => {
-    expect(translate("en", "sb.allSkills")).toBe("All Skills");
-    expect(translate("pt-BR", "tb.rescanTitle")).toBe("Re-escanear skills no disco");
+  it.each([
+    ["sb.allSkills", "All Skills", "Todas as skills"],
+    ["sb.revealFolder", "Reveal folder", "Revelar pasta"],
+    ["sb.demo", "demo", "demo"],
+    ["list.tokens", "Tokens", "Tokens"],
+    ["detail.needsMetadata", "needs metadata", "faltam metadados"],
+    ["detail.editor", "Editor", "Editor"],
+    ["tb.search", "Search", "Buscar"],
+    ["tb.rescanTitle", "Rescan skills on disk", "Re-escanear skills no disco"],
+  ])("hold the shared text %s as %s and %s", (key, en, pt) => {
+    expect(translate("en", key)).toBe(en);
+    expect(translate("pt-BR", key)).toBe(pt);
   });
 });
 

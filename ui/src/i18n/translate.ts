@@ -13,6 +13,11 @@ export function parseLang(stored: string | null): Lang {
   return stored === "pt-BR" || stored === "en" ? stored : "en";
 }
 
+// Own entries only: a key such as "constructor" must not find Object's prototype.
+function entry(dict: Record<string, string>, key: string): string | undefined {
+  return Object.hasOwn(dict, key) ? dict[key] : undefined;
+}
+
 /**
  * The text of `key` in `lang`, falling back to English and then to the key
  * itself; each "{name}" of `values` is replaced everywhere, unescaped.
@@ -23,8 +28,8 @@ export function translate(
   values?: TranslateValues,
   dicts: DictionaryPart = dictionaries,
 ): string {
-  const own = lang === "pt-BR" ? dicts.pt[key] : dicts.en[key];
-  let text = own ?? dicts.en[key] ?? key;
+  const own = lang === "pt-BR" ? entry(dicts.pt, key) : entry(dicts.en, key);
+  let text = own ?? entry(dicts.en, key) ?? key;
   if (values) {
     for (const [name, value] of Object.entries(values)) {
       text = text.split(`{${name}}`).join(String(value));
