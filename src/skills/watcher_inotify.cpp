@@ -1,10 +1,8 @@
 #include "skills/watcher_inotify.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -67,7 +65,6 @@ struct InotifyWatcher::State {
   // Watches `top` and the folders below it. With `found`, reports what is
   // already inside as created. False when `top` itself cannot be watched.
   bool add_tree(const fs::path& top, std::vector<FsNotification>* found) {
-    std::set<std::pair<dev_t, ino_t>> visited;  // link cycles end here
     std::vector<fs::path> stack{top};
     bool top_watched = false;
     while (!stack.empty()) {
@@ -75,12 +72,15 @@ struct InotifyWatcher::State {
       stack.pop_back();
       struct stat st {};
       if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      if (!visited.insert({st.st_dev, st.st_ino}).second) continue;
+      // Watching a folder again gives its existing descriptor.
       const int wd = ::inotify_add_watch(inotify_fd, folder.c_str(), kMask);
       if (wd < 0) continue;
       top_watched = true;  // the first folder tried is `top`; nothing else if it fails
+      // Every path that reaches the folder is remembered, so that losing one
+      // of them (a removed link) leaves the watch to the others.
       wd_of[folder.native()] = wd;
-      // A folder already watched through another path has its tree covered.
+      // A folder already watched through another path has its tree covered;
+      // this also ends link cycles.
       if (!path_of.try_emplace(wd, folder).second) continue;
       std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
       if (!dir) continue;
@@ -100,25 +100,39 @@ struct InotifyWatcher::State {
   }
 
   // Stops watching `top` and everything below it, as reached by that path.
+  // Folders that another path still reaches stay watched, named after it.
   void drop_tree(const fs::path& top) {
     // A folder is watched before anything below it: a path that is not
     // watched itself (most often a plain file) has nothing to drop.
     if (!wd_of.contains(top.native())) return;
-    std::vector<std::pair<std::string, int>> dropped;
-    for (const auto& [path, wd] : wd_of) {
-      if (is_within(path, top.native())) dropped.emplace_back(path, wd);
-    }
-    for (const auto& [path, wd] : dropped) wd_of.erase(path);
-    for (const auto& [path, wd] : dropped) {
-      auto named = path_of.find(wd);
-      if (named == path_of.end() || named->second.native() != path) continue;
-      auto other = std::find_if(wd_of.begin(), wd_of.end(), [wd = wd](const auto& e) { return e.second == wd; });
-      if (other != wd_of.end()) {
-        named->second = other->first;
-      } else {
-        path_of.erase(named);
-        ::inotify_rm_watch(inotify_fd, wd);
+    std::vector<int> unnamed;  // watches whose name went with `top`
+    for (auto it = wd_of.begin(); it != wd_of.end();) {
+      if (!is_within(it->first, top.native())) {
+        ++it;
+        continue;
       }
+      auto named = path_of.find(it->second);
+      if (named != path_of.end() && named->second.native() == it->first) {
+        unnamed.push_back(it->second);
+        path_of.erase(named);
+      }
+      it = wd_of.erase(it);
+    }
+    // Walking again from a remaining path renames the folder and, below it,
+    // the folders that were known only through `top`.
+    for (const int wd : unnamed) {
+      if (path_of.contains(wd)) continue;
+      std::vector<fs::path> others;
+      for (const auto& [path, other_wd] : wd_of) {
+        if (other_wd == wd) others.emplace_back(path);
+      }
+      for (const auto& other : others) {
+        add_tree(other, nullptr);
+        if (path_of.contains(wd)) break;
+      }
+    }
+    for (const int wd : unnamed) {
+      if (!path_of.contains(wd)) ::inotify_rm_watch(inotify_fd, wd);
     }
   }
 

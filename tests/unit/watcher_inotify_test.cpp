@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::wait_until;
+using namespace std::chrono_literals;
 
 // Every notification the watcher delivered, in order.
 class Log {
@@ -118,6 +119,28 @@ TEST_F(InotifyWatcherTest, DropsTheWatchesOfFoldersThatGo) {
   for (const auto& n : log.seen()) {
     EXPECT_NE(n.paths.front().filename(), "SKILL.md") << "a folder moved away is no longer watched";
   }
+}
+
+TEST_F(InotifyWatcherTest, KeepsWatchingAFolderWhenALinkToItGoes) {
+  // Which of the two paths the walk meets first depends on the listing
+  // order, so several pairs make sure the link comes first in some of them.
+  constexpr int kPairs = 8;
+  auto real = [&](int i) { return root / ("real-" + std::to_string(i)); };
+  auto link = [&](int i) { return root / ("link-" + std::to_string(i)); };
+  for (int i = 0; i < kPairs; ++i) {
+    fs::create_directories(real(i) / "sub");
+    fs::create_directory_symlink(real(i), link(i));
+  }
+  ASSERT_TRUE(watcher->watch(root).ok());
+  for (int i = 0; i < kPairs; ++i) fs::remove(link(i));
+  settle(root);
+  for (int i = 0; i < kPairs; ++i) {
+    for (const fs::path& folder : {real(i), real(i) / "sub"}) {
+      std::ofstream(folder / "SKILL.md") << "x";
+      EXPECT_TRUE(wait_until([&] { return log.saw(FsChange::FileCreated, folder / "SKILL.md"); }, 2s)) << folder;
+    }
+  }
+  EXPECT_EQ(watcher->watched_folder_count(), 1u + 2 * kPairs);
 }
 
 TEST_F(InotifyWatcherTest, NeverReportsReadingAFile) {
