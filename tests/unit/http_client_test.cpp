@@ -57,6 +57,9 @@ TEST(AllowedUrl, LooksOnlyAtTheHost) {
       {"not a url", false},
       {"", false},
       {"file:///etc/passwd", false},
+      {"ftp://skills.sh/x", true},
+      {"custom-scheme://raw.githubusercontent.com/x", true},
+      {"custom-scheme://example.com/x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(allowed_url(c.url), c.allowed) << c.url;
 }
@@ -242,6 +245,15 @@ TEST_F(HttpClientTest, FollowsTenRedirectsButNotEleven) {
   auto eleven = get("https://api.github.com/hop/0/11");
   ASSERT_FALSE(eleven.ok());
   EXPECT_TRUE(eleven.error().starts_with("download falhou: ")) << eleven.error();
+}
+
+TEST_F(HttpClientTest, SpeaksNothingButHttpAndHttpsToAnAllowedHost) {
+  for (const char* url : {"ftp://skills.sh/x", "custom-scheme://skills.sh/x"}) {
+    auto body = get(url);
+    ASSERT_FALSE(body.ok()) << url;
+    EXPECT_TRUE(body.error().starts_with("download falhou: ")) << body.error();
+  }
+  EXPECT_EQ(https_.request_count(), 0u);
 }
 
 TEST_F(HttpClientTest, ReportsAConnectionFailureAsAFailedDownload) {
