@@ -222,8 +222,12 @@ std::string scan_fingerprint(const std::vector<fs::path>& roots) {
     if (S_ISDIR(st.st_mode)) {
       walk.add_folder(root, i);
     } else if (S_ISREG(st.st_mode) && is_skill_file_name(root.filename().native())) {
-      // A root that is itself a skill file is the walk's only entry.
-      if (auto line = skill_file_line(root)) walk.add_line(i, std::move(*line));
+      // A root that is itself a skill file is the walk's only entry; the walk
+      // sees a link there as a link, whatever it points to.
+      struct stat own {};
+      if (::lstat(root.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
+        if (auto line = skill_file_line(root)) walk.add_line(i, std::move(*line));
+      }
     }
   }
   walk.run();

@@ -62,6 +62,8 @@ TEST(ScanFingerprint, LeavesOutLinksIgnoredFoldersDeepFilesAndOtherNames) {
   fs::create_symlink(real, root / "a/SKILL.md");
   fs::create_directory_symlink(home.path() / "elsewhere", root / "linked");
   EXPECT_EQ(scan_fingerprint({root}), root_line(root));
+  // A root that is itself a link to a skill file gives only its root line.
+  EXPECT_EQ(scan_fingerprint({root / "a/SKILL.md"}), root_line(root / "a/SKILL.md"));
   auto kept = home.write("r/1/2/3/4/5/6/7/SKILL.md", "x");
   auto dot_agent = home.write("r/.claude/SKILL.md", "x");
   auto fingerprint = scan_fingerprint({root});
