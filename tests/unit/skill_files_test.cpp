@@ -199,6 +199,44 @@ TEST(SkillFiles, MovesALinkedSkillAtItsTargetLeavingTheLinkDangling) {
   EXPECT_TRUE(fs::is_symlink(f.home.path() / ".cursor/skills/pdf"));
 }
 
+// The folder that travels is the one holding the link's target, never the
+// link's own folder; a duplicate leaves the link working.
+TEST(SkillFiles, CarriesTheTargetFolderOfALinkedSkillFile) {
+  struct Case {
+    const char* what;
+    bool linked_folder;  // else a linked SKILL.md in a folder of its own
+    Duplicate duplicate;
+  };
+  const std::vector<Case> cases = {
+      {"a linked SKILL.md, moved", false, Duplicate::No},
+      {"a linked SKILL.md, duplicated", false, Duplicate::Yes},
+      {"a linked skill folder, duplicated", true, Duplicate::Yes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    const fs::path cursor = f.home.path() / ".cursor/skills";
+    fs::path link;
+    if (c.linked_folder) {
+      fs::create_directories(cursor);
+      link = cursor / "pdf-link";
+      fs::create_directory_symlink(f.claude / "pdf", link);
+    } else {
+      fs::create_directories(cursor / "pdf-link");
+      link = cursor / "pdf-link/SKILL.md";
+      fs::create_symlink(f.pdf(), link);
+    }
+    const auto content = snapshot(f.claude / "pdf");
+    auto carried = move_skill(f.app, cursor / "pdf-link/SKILL.md", "Global", c.duplicate);
+    ASSERT_TRUE(carried.ok()) << carried.error();
+    EXPECT_EQ(*carried, (f.global / "pdf/SKILL.md").string());
+    EXPECT_EQ(snapshot(f.global / "pdf"), content);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::exists(link), c.duplicate == Duplicate::Yes) << "a move leaves the link dangling";
+    EXPECT_EQ(fs::exists(f.claude / "pdf"), c.duplicate == Duplicate::Yes);
+  }
+}
+
 // Every refusal of a move or duplicate leaves the whole home as it was.
 TEST(SkillFiles, RefusedMovesAndDuplicatesChangeNothing) {
   struct Case {
