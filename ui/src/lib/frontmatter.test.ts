@@ -4,6 +4,7 @@ import {
   parseFrontMatter,
   serializeFrontMatter,
   withFrontMatterField,
+  withFrontMatterFirstLine,
   type FrontMatterRow,
 } from "./frontmatter";
 
@@ -119,6 +120,17 @@ describe("fields", () => {
     expect(withFrontMatterField(rows, "name", "x").map((r) => r.raw)).toEqual(["", "x", "second"]);
     expect(withFrontMatterField(rows, "version", "")).toEqual([...rows, { key: "version", raw: "" }]);
     expect(rows[1].raw).toBe("first");
+  });
+
+  it.each<[string, string, string, string]>([
+    ["a one-line value", "---\nname: a\n---\n", "b", "---\nname: b\n---\n\n"],
+    ["a comment under the name", "---\nname: a\n# note\nx: 1\n---\n", "b", "---\nname: b\n# note\nx: 1\n---\n\n"],
+    ["a value that starts on the next line", "---\nname:\n  - a\n---\n", "b", "---\nname: b\n  - a\n---\n\n"],
+    ["an emptied first line", "---\nname: a\n\nx: 1\n---\n", "", "---\nname:\n\nx: 1\n---\n\n"],
+    ["no name row yet", "---\nx: 1\n---\n", "b", "---\nx: 1\nname: b\n---\n\n"],
+  ])("replaces only the first line of a value: %s", (_, text, value, saved) => {
+    const { rows, body } = parseFrontMatter(text);
+    expect(serializeFrontMatter(withFrontMatterFirstLine(rows, "name", value), body)).toBe(saved);
   });
 
   it("puts a new block in front of a text without front matter when a name is typed", () => {

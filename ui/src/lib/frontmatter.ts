@@ -64,3 +64,19 @@ export function withFrontMatterField(rows: readonly FrontMatterRow[], key: strin
   if (at < 0) return [...rows, { key, raw: value }];
   return rows.map((r, i) => (i === at ? { ...r, raw: value } : r));
 }
+
+/** The first line of a value: all of it that a one-line input can show. */
+export function firstLine(raw: string): string {
+  const at = raw.indexOf("\n");
+  return at < 0 ? raw : raw.slice(0, at);
+}
+
+/**
+ * A copy of `rows` whose key row named `key` has `value` as its first line;
+ * the lines that continue the row (a comment, a list, a blank line) stay.
+ */
+export function withFrontMatterFirstLine(rows: readonly FrontMatterRow[], key: string, value: string): FrontMatterRow[] {
+  const raw = frontMatterField(rows, key);
+  const at = raw.indexOf("\n");
+  return withFrontMatterField(rows, key, at < 0 ? value : value + raw.slice(at));
+}

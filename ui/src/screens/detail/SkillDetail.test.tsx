@@ -177,6 +177,18 @@ describe("editing and saving", () => {
     expect(useAppStore.getState().skills[0].content).toContain("name: pdf-tools");
   });
 
+  it("keeps the lines that follow the name line when the one-line name is edited", async () => {
+    const text = "---\nname: pdf\n# what the agent reads first\ndescription: Reads PDFs\n---\n\nbody";
+    const user = openInShell(pdf(), text);
+    await waitFor(() => expect(screen.getByRole("textbox", { name: "Description" })).toHaveValue("Reads PDFs"));
+    expect(nameInput()).toHaveValue("pdf");
+    await user.type(nameInput(), "-x");
+    await user.click(saveButton());
+    expect(shell.current!.callsOf("save_skill")[0].content).toBe(
+      "---\nname: pdf-x\n# what the agent reads first\ndescription: Reads PDFs\n---\n\nbody",
+    );
+  });
+
   it("edits, removes and adds further fields", async () => {
     const user = openInShell(pdf());
     await loaded();

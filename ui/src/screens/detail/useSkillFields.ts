@@ -5,10 +5,12 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import {
+  firstLine,
   frontMatterField,
   parseFrontMatter,
   serializeFrontMatter,
   withFrontMatterField,
+  withFrontMatterFirstLine,
   type FrontMatterRow,
 } from "../../lib/frontmatter";
 import { recordSkillOpen, type UsageEntry } from "../../lib/usage";
@@ -66,7 +68,9 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     const doc = parseFrontMatter(record.content);
     setRows(doc.rows);
     setBodyState(doc.body);
-    setNameState(frontMatterField(doc.rows, "name") || record.name);
+    // The name input holds one line; lines that continue the name row are
+    // not part of it and are kept as they are when the name is edited.
+    setNameState(firstLine(frontMatterField(doc.rows, "name")) || record.name);
     setDescriptionState(frontMatterField(doc.rows, "description") || record.description);
     setDirty(false);
     setLoaded(true);
@@ -116,7 +120,7 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
 
   const setName = useCallback((value: string) => {
     setNameState(value);
-    setRows((r) => withFrontMatterField(r, "name", value));
+    setRows((r) => withFrontMatterFirstLine(r, "name", value));
     setDirty(true);
   }, []);
 
