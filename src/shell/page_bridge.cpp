@@ -58,7 +58,10 @@ std::string_view page_bridge_script() {
     if (typeof args !== "object" || Array.isArray(args)) {
       return Promise.reject(`invalid args for command ${cmd}: arguments must be an object`);
     }
-    const problem = notPlainJson(args, "args", new Set());
+    // A getter that throws or a revoked proxy must still end in a rejection.
+    let problem;
+    try { problem = notPlainJson(args, "args", new Set()); }
+    catch (e) { problem = `args cannot be read: ${String(e && e.message || e)}`; }
     if (problem) return Promise.reject(`invalid args for command ${cmd}: ${problem}`);
     return send({ cmd, args });
   }

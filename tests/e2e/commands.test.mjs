@@ -63,16 +63,23 @@ test("a_bytes_body_and_values_that_are_not_json_are_refused", async () => {
         settle(ipc.invoke("read_skill", { path: () => "x" })),
         settle(ipc.invoke("read_skill", { path: new Map() })),
         settle(ipc.invoke("read_skill", { path: 10n })),
+        new Promise((resolve) => {
+          const unreadable = { get path() { throw new Error("unreadable"); } };
+          try { settle(ipc.invoke("read_skill", unreadable)).then(resolve); }
+          catch (e) { resolve({ thrown: String(e) }); }
+        }),
       ]).then(done);
     });
     assert.deepEqual(outcomes[0], {
       ok: false,
       e: "invalid args `path` for command `read_skill`: command read_skill expected a value for key path but the IPC call used a bytes payload",
     });
-    for (const outcome of outcomes.slice(1)) {
+    for (const outcome of outcomes.slice(1, 4)) {
       assert.equal(outcome.ok, false);
       assert.match(outcome.e, /^invalid args for command read_skill: args\.path is a/);
     }
+    // Arguments that cannot even be read are refused the same way, never thrown.
+    assert.deepEqual(outcomes[4], { ok: false, e: "invalid args for command read_skill: args cannot be read: unreadable" });
   } finally {
     await app.close();
   }
