@@ -35,6 +35,8 @@ Status set_custom_folders(const AppHandle& app, const std::vector<CustomFolder>&
   if (ec) return err("create config dir failed: " + os_error_text(ec));
   auto text = dump_pretty(folders_to_json(folders));
   if (!text) return err("serialize failed: " + text.error());
+  // A temporary file that could not be written whole is removed as well: it
+  // is never read, and on a full disk it would only take more room.
   if (auto written = atomic_write(*target, *text, pid_temp_name(".custom_folders.json.tmp-")); !written) {
     return written;
   }
