@@ -45,7 +45,11 @@ Status atomic_write(const std::filesystem::path& target, std::string_view bytes,
                     Sync sync) {
   const std::filesystem::path folder = target.parent_path();
   const std::filesystem::path temp = folder / temp_name;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The temporary name is ours (it carries our process id): whatever stands
+  // there is a leftover of a crashed process or a planted link. Remove it and
+  // create afresh, never writing through a link to some other file.
+  ::unlink(temp.c_str());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return write_failed(errno);
   int error = write_all(fd, bytes);
   if (error == 0 && sync == Sync::Yes && ::fsync(fd) != 0) error = errno;

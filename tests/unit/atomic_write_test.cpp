@@ -42,6 +42,19 @@ TEST(AtomicWrite, RemovesTheTemporaryFileWhenTheRenameFails) {
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"file.json"});
 }
 
+TEST(AtomicWrite, NeverWritesThroughALinkStandingAtTheTemporaryName) {
+  testing::TempHome home;
+  auto target = home.write("d/SKILL.md", "old");
+  auto victim = home.write("elsewhere/secret", "keep");
+  const std::string temp = pid_temp_name(".SKILL.md.tmp-");
+  fs::create_symlink(victim, target.parent_path() / temp);
+  ASSERT_TRUE(atomic_write(target, "new", temp, Sync::Yes).ok());
+  EXPECT_EQ(testing::file_text(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(testing::file_text(target), "new");
+  EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"SKILL.md"});
+}
+
 TEST(AtomicWrite, ReportsAWriteFailureWithTheSystemText) {
   testing::TempHome home;
   auto written = atomic_write(home.path() / "missing" / "file.json", "x", ".t");
