@@ -228,6 +228,18 @@ describe("editing and saving", () => {
     expect(shell.current!.callsOf("save_skill")).toHaveLength(1);
   });
 
+  it("keeps what was typed while a save was under way, still unsaved", async () => {
+    const answer = deferred();
+    const user = openInShell(pdf(), TEXT, { save_skill: () => answer.promise });
+    await loaded();
+    await user.type(nameInput(), "1");
+    await user.click(saveButton());
+    await user.type(nameInput(), "2");
+    await act(async () => answer.resolve(null));
+    expect(nameInput()).toHaveValue("pdf12");
+    expect(screen.getByText("unsaved")).toBeInTheDocument();
+  });
+
   it("reports a failed save and keeps the edits", async () => {
     const user = openInShell(pdf(), TEXT, {
       save_skill: () => {

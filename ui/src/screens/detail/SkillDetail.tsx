@@ -91,8 +91,10 @@ function DetailPane() {
     // would write the typed fields over the whole file.
     if (!record || isDemo || !loaded) return false;
     setSaveStatus("saving");
-    const ok = await saveSkill(record.path, text());
-    if (ok) markSaved();
+    const content = text();
+    const ok = await saveSkill(record.path, content);
+    // What was typed while the save was under way is not on disk yet.
+    if (ok && text() === content) markSaved();
     setSaveStatus(ok ? "saved" : "error");
     return ok;
   }, [saveSkill, text, markSaved]);
