@@ -88,6 +88,15 @@ describe("mergeScanResult", () => {
     expect(mergeScanResult([a, skill("b")], [skill("a")])).toEqual([a]);
   });
 
+  it("keeps both path texts of one file found through two paths", () => {
+    const real = skill("/r/a/SKILL.md", { path: "/r/a/SKILL.md", content: "loaded" });
+    const linked = skill("/r/a/SKILL.md", { path: "/l/a/SKILL.md" });
+    expect(mergeScanResult([real, linked], [{ ...real, content: "" }, linked])).toBeNull();
+    const merged = mergeScanResult([real], [{ ...real, content: "" }, { ...linked }]);
+    expect(merged!.map((s) => s.path)).toEqual(["/r/a/SKILL.md", "/l/a/SKILL.md"]);
+    expect(merged![0]).toBe(real);
+  });
+
   it("matches the last current skill of an id", () => {
     const first = skill("a", { sizeBytes: 5 });
     const last = skill("a", { sizeBytes: 10, content: "last" });

@@ -45,12 +45,19 @@ function signature(s: UiSkill): string {
  * are unchanged keeps its current object (with its loaded content). Gives the
  * merged list, or null when nothing changed.
  */
+// One file reached through two path texts (a link, or a custom folder inside
+// a root) gives two records with one id. Matching on the id alone would put
+// the same old object in both places and lose one path text, and the hygiene
+// screen would then offer the kept copy's own file for removal. So a record is
+// matched by its id and its path.
+const pathKey = (skill: UiSkill) => `${skill.id}\u0000${skill.path}`;
+
 export function mergeScanResult(current: UiSkill[], next: UiSkill[]): UiSkill[] | null {
-  const byId = new Map<string, UiSkill>();
-  for (const skill of current) byId.set(skill.id, skill);
+  const byIdAndPath = new Map<string, UiSkill>();
+  for (const skill of current) byIdAndPath.set(pathKey(skill), skill);
   let changed = current.length !== next.length;
   const merged = next.map((skill) => {
-    const old = byId.get(skill.id);
+    const old = byIdAndPath.get(pathKey(skill));
     if (old && signature(old) === signature(skill)) return old;
     changed = true;
     return skill;
