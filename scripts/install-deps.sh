@@ -28,6 +28,12 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The page's build tools (Vite 8) need Node.js 20.19 or newer.
+if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)'; then
+  echo "Node.js $(node --version) is too old: the page's build needs 20.19 or newer." >&2
+  exit 1
+fi
+
 for dir in ui tests/e2e; do
   if [ -f "$dir/package-lock.json" ]; then
     # npm ci wipes node_modules; skip it when the lock file has not changed since the last install.
