@@ -236,13 +236,15 @@ describe("the page inside a shell", () => {
     });
     const second = page.getByText("Erro ao listar destinos: sem acesso");
     await second.waitFor();
-    await page.waitForFunction(() => window.__toasts.length >= 120);
-    assert.ok(Math.max(...(await page.evaluate(() => window.__toasts))) <= 1);
+    // Read the place before the frame count: on a loaded machine 120 frames can
+    // outlast the toast itself.
     const centred = await second.evaluate((el) => {
       const box = el.getBoundingClientRect();
       return Math.abs(box.left + box.width / 2 - innerWidth / 2) < 1;
     });
     assert.equal(centred, true);
+    await page.waitForFunction(() => window.__toasts.length >= 120);
+    assert.ok(Math.max(...(await page.evaluate(() => window.__toasts))) <= 1);
     await page.close();
   });
 });
