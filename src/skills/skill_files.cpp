@@ -47,8 +47,17 @@ namespace {
 // Syncs a file just written; 0 or the errno of the failure.
 int sync_file(const fs::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+  }
+  if (errno != EACCES) return errno;
+  // A copy that its owner may not read (the source was read through its
+  // group's or others' bits): sync the whole file system holding it instead.
+  fd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  int error = ::fsync(fd) == 0 ? 0 : errno;
+  int error = ::syncfs(fd) == 0 ? 0 : errno;
   ::close(fd);
   return error;
 }
@@ -98,7 +107,7 @@ Result<fs::path> destination_root(const AppHandle& app, std::string_view destina
 Status copy_into_place(const fs::path& folder, const fs::path& target) {
   const fs::path temp = target.parent_path() / temporary_folder_name(target.filename());
   struct stat st {};
-  const bool occupied = ::lstat(temp.c_str(), &st) == 0;  // another copy of this process under way
+  const bool occupied = ::lstat(temp.c_str(), &st) == 0;  // by this process id, but not this copy's to remove
   Status done = copy_dir_recursive(folder, temp);
   if (done) {
     if (int error = rename_no_replace(temp, target)) done = err(os_error_text(error));

@@ -392,6 +392,20 @@ TEST(SkillFiles, RemovesAPartialCopyWhenAFileCannotBeRead) {
   EXPECT_EQ(snapshot(f.home.path()), before);
 }
 
+// A file read only through others' bits keeps those bits in its copy, which
+// its new owner may then not open; the copy is still synced and put in place.
+TEST(SkillFiles, DuplicatesAFileItsUserReadsOnlyThroughOthersBits) {
+  if (!testing::running_as_root()) GTEST_SKIP() << "a file of another owner is staged with two users";
+  Fixture f;
+  testing::give_to_plain_user(f.home.path());
+  const fs::path run = f.claude / "pdf/scripts/run.sh";
+  ASSERT_EQ(::chown(run.c_str(), 0, 0), 0);
+  fs::permissions(run, fs::perms::others_read);
+  EXPECT_EQ(testing::as_plain_user([&] { return outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes)); }),
+            "ok");
+  EXPECT_EQ(snapshot(f.global / "pdf"), snapshot(f.claude / "pdf"));
+}
+
 TEST(SkillFiles, AMoveAcrossFileSystemsFailsAndChangesNothing) {
   Fixture f;
   struct stat home_st {}, shm_st {};
