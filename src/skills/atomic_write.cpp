@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "skills/text.h"
@@ -28,14 +29,31 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-void sync_folder(const std::filesystem::path& folder) {
+}  // namespace
+
+int fsync_folder(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
+  if (fd < 0) return errno;
+  int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
+  return error;
 }
 
-}  // namespace
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) {
+    // Only an empty folder could be replaced, and only in the moment after this test.
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
 
 std::string pid_temp_name(std::string_view prefix) {
   return std::string(prefix) + std::to_string(::getpid());
@@ -63,7 +81,7 @@ Status atomic_write(const std::filesystem::path& target, std::string_view bytes,
     ::unlink(temp.c_str());
     return err("rename failed: " + os_error_text(error));
   }
-  if (sync == Sync::Yes) sync_folder(folder.empty() ? std::filesystem::path(".") : folder);
+  if (sync == Sync::Yes) (void)fsync_folder(folder.empty() ? std::filesystem::path(".") : folder);
   return {};
 }
 

@@ -3,6 +3,8 @@
 // two running instances never share it), which is then renamed over the
 // target. A reader sees the old file or the new one, never a part. On any
 // failure the temporary file is removed and the target is left as it was.
+// Also the two steps by which any temporary of the program becomes durable
+// and visible: syncing its folder, and a rename that never replaces.
 #pragma once
 
 #include <filesystem>
@@ -28,5 +30,15 @@ std::string pid_temp_name(std::string_view prefix);
 // the folder after the rename is not reported: the new file is in place.
 Status atomic_write(const std::filesystem::path& target, std::string_view bytes, std::string_view temp_name,
                     Sync sync = Sync::No);
+
+// Syncs `folder` so that the entries made in it survive a crash. Returns 0 or
+// the errno of the failure.
+int fsync_folder(const std::filesystem::path& folder);
+
+// Renames `from` to `to` unless something exists at `to` (EEXIST then).
+// Returns 0 or the errno of the failure. On a file system without the
+// no-replace flag a file is hard-linked then unlinked (a link never
+// replaces), and a folder is renamed only when nothing stands at `to`.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace corvantis

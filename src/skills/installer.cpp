@@ -12,6 +12,7 @@
 
 #include "skills/atomic_write.h"
 #include "skills/destinations.h"
+#include "skills/temp_files.h"
 #include "skills/text.h"
 
 namespace corvantis {
@@ -144,6 +145,7 @@ Result<std::string> install_skill(const AppHandle& app, std::string_view dest, s
   if (fs::exists(target, ec)) return err("já existe em " + path_text(skill_file));
 
   const fs::path temp_path = canonical_root / pid_temp_name("." + folder_name + ".tmp-");
+  sweep_stale_temporaries(canonical_root);  // what killed installs and copies left here
   if (::mkdir(temp_path.c_str(), 0777) != 0) return err("criar pasta: " + os_error_text(errno));
   TempFolder temp(temp_path);
 

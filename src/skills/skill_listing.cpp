@@ -8,6 +8,7 @@
 #include "skills/dir_walk.h"
 #include "skills/path_guard.h"
 #include "skills/skill_reader.h"
+#include "skills/temp_files.h"
 #include "skills/text.h"
 #include "skills/tool_roots.h"
 
@@ -35,6 +36,13 @@ std::string rel_path_text(const fs::path& entry, const fs::path& folder) {
   return rel;
 }
 
+// A temporary left in the folder by a killed process is no file of the skill.
+bool is_leftover(const WalkEntry& walked) {
+  if (walked.kind == EntryKind::File) return is_temporary(walked.name, TempKind::File);
+  if (walked.kind == EntryKind::Folder) return is_temporary(walked.name, TempKind::Folder);
+  return false;
+}
+
 SkillFileEntry entry_of(const WalkEntry& walked, const fs::path& folder) {
   SkillFileEntry entry;
   entry.name = lossy_utf8(walked.name);
@@ -60,7 +68,7 @@ Result<std::vector<SkillFileEntry>> list_skill_files(const AppHandle& app, const
       [&](const WalkEntry& walked) {
         // Folders with ignored names never reach here; files with them are
         // left out as well.
-        if (walked.depth == 0 || is_ignored_dir_name(walked.name)) return true;
+        if (walked.depth == 0 || is_ignored_dir_name(walked.name) || is_leftover(walked)) return true;
         entries.push_back(entry_of(walked, folder));
         return true;
       },

@@ -1,7 +1,8 @@
 // The files of one skill folder, for the page's file tree. The SKILL.md path
 // passes the path guard first; the folder holding its canonical form is
 // walked three levels deep without following links, leaving out every entry
-// (file or folder) with an ignored name. Only metadata is read. Folders come
+// (file or folder) with an ignored name, and the program's own temporaries
+// (temp_files.h). Only metadata is read. Folders come
 // first, then files, each ascending by relPath compared byte by byte.
 #pragma once
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "skills/atomic_write.h"
+#include "skills/temp_files.h"
 #include "skills/text.h"
 
 namespace corvantis {
@@ -296,6 +298,9 @@ Status ZipBuild::add_tree(const fs::path& folder) {
     if (ec) level.it = fs::directory_iterator();  // the rest of this folder cannot be read: skip it
 
     auto own = fs::symlink_status(path, ec);
+    // A temporary left by a killed process (a save's, an inner ZIP copy's, a
+    // build folder) is no part of the skill.
+    if (!ec && is_temporary(path.filename().native(), own)) continue;
     if (!ec && fs::is_directory(own)) {
       fs::directory_iterator sub(path, ec);
       if (!ec) stack.push_back({std::move(sub), name + "/"});  // `level` may dangle from here on
@@ -328,33 +333,13 @@ Status ZipBuild::finish() {
   return {};
 }
 
-// Renames `from` to `to` unless something exists at `to`: EEXIST then.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int e = errno;
-  if (e != EINVAL && e != ENOSYS && e != ENOTSUP) return e;
-  // A file system without the flag: a hard link never replaces either.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
-// Syncs a folder so that a rename inside it survives a crash.
-int sync_folder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int e = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return e;
-}
-
 Result<fs::path> ZipBuild::put_in_place(const fs::path& folder) {
   for (unsigned n = 1;; ++n) {
     fs::path copy = zip_copy_path(folder, n);
     int e = rename_no_replace(temp_, copy);
     if (e == EEXIST) continue;  // an earlier copy is never replaced
     if (e != 0) return err("finalizar ZIP: " + os_error_text(e));
-    if (int s = sync_folder(copy.parent_path()); s != 0) {
+    if (int s = fsync_folder(copy.parent_path()); s != 0) {
       // Not known to be durable: the folder must not be deleted on its strength.
       ::unlink(copy.c_str());
       return err("finalizar ZIP: " + os_error_text(s));
@@ -389,6 +374,7 @@ fs::path zip_temp_path(const fs::path& folder) {
 
 Result<fs::path> write_zip_copy(const fs::path& folder) {
   const fs::path temp = zip_temp_path(folder);
+  sweep_stale_temporaries(temp.parent_path());
   // O_NOFOLLOW: a link planted at the temporary name must not redirect the write.
   int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return err("criar ZIP: " + os_error_text(errno));

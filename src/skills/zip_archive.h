@@ -4,7 +4,8 @@
 // (backslashes in names too); DEFLATE level 6, Unix mode 100644 and one DOS
 // time (UTC, read once) on every entry; no entries for folders; no ZIP64, so a
 // file over 4,294,967,295 bytes fails. A symbolic link to a regular file is
-// refused; links to folders, dangling links and special files are left out.
+// refused; links to folders, dangling links and special files are left out,
+// and so are the program's own temporaries (temp_files.h).
 // Invariant: a copy is put in place only whole and synced, under a name that
 // held nothing before; no temporary file outlives the call.
 #pragma once
@@ -37,6 +38,7 @@ std::filesystem::path zip_temp_path(const std::filesystem::path& folder);
 // Writes the copy of `folder` (a canonical folder path) through its temporary
 // file, syncs it, renames it to the first free `zip_copy_path` (an existing
 // copy is never replaced) and syncs the parent folder. Returns the copy's path.
+// Stale temporaries beside the folder are removed first.
 // Errors, each followed by the cause where there is one: "criar ZIP: ",
 // "não é permitido arquivar symlinks dentro da skill", "ZIP: ",
 // "ler arquivo: ", "escrever ZIP: ", "finalizar ZIP: ". On error nothing new

@@ -2,11 +2,16 @@
 
 #include <cstdlib>
 
+#include <csignal>
+#include <set>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "skills/custom_folders.h"
+#include "skills/scan_cache.h"
 #include "support/child_process.h"
 #include "support/fake_app.h"
 #include "support/sync_recorder.h"
@@ -163,6 +168,66 @@ TEST(SkillFiles, DuplicatesWithPermissionBitsAndFreshTimes) {
   EXPECT_EQ(*copy, (f.global / "pdf/SKILL.md").string());
   EXPECT_EQ(snapshot(f.global / "pdf"), snapshot(f.claude / "pdf"));
   EXPECT_GT(fs::last_write_time(f.global / "pdf/SKILL.md"), fs::last_write_time(f.pdf()));
+}
+
+// The copy is built under a hidden name, every file and folder of it synced,
+// before one rename shows it under the skill's name.
+TEST(SkillFiles, ADuplicateIsSyncedWholeBeforeItAppears) {
+  Fixture f;
+  const fs::path temp = f.global / (".pdf.tmp-" + std::to_string(::getpid()));
+  testing::sync_events().clear();
+  testing::sync_probe() = [&](const std::string&) { return fs::exists(f.global / "pdf") ? "shown" : "hidden"; };
+  auto copy = move_skill(f.app, f.pdf(), "Global", Duplicate::Yes);
+  testing::sync_probe() = nullptr;
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  std::set<std::string> synced_hidden;
+  const auto& events = testing::sync_events();
+  ASSERT_FALSE(events.empty());
+  for (size_t i = 0; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].probe, "hidden") << events[i].path;
+    synced_hidden.insert(events[i].path);
+  }
+  EXPECT_EQ(synced_hidden, (std::set<std::string>{temp.string(), (temp / "SKILL.md").string(),
+                                                  (temp / "scripts").string(), (temp / "scripts/run.sh").string()}));
+  EXPECT_EQ(events.back().path, f.global.string()) << "the new entry is synced last";
+  EXPECT_EQ(events.back().probe, "shown");
+  EXPECT_EQ(snapshot(f.global), snapshot(f.claude)) << "nothing temporary is left";
+}
+
+// A duplicate killed part-way (kill -9 as soon as anything of it shows in
+// the destination) must leave no half skill under the skill's name: nothing
+// there, or the whole copy; the next duplicate then ends with the whole copy
+// alone in the destination.
+TEST(SkillFiles, ADuplicateKilledPartWayLeavesNoHalfSkill) {
+  Fixture f;
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 200; ++i) f.home.write(".claude/skills/pdf/data/" + std::to_string(i) + ".bin", block);
+  const auto whole = snapshot(f.claude / "pdf");
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    (void)move_skill(f.app, f.pdf(), "Global", Duplicate::Yes);
+    ::_exit(0);
+  }
+  int status = 0;
+  pid_t reaped = 0;
+  while (fs::is_empty(f.global) && (reaped = ::waitpid(child, &status, WNOHANG)) == 0) {
+  }
+  if (reaped == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+
+  for (const auto& skill : scan_skills(f.app)) {
+    if (skill.path.starts_with(f.global.string())) EXPECT_EQ(snapshot(f.global / "pdf"), whole) << skill.path;
+  }
+  if (fs::exists(f.global / "pdf")) EXPECT_EQ(snapshot(f.global / "pdf"), whole) << "a half copy in place";
+  const std::string again = outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes));
+  EXPECT_TRUE(again == "ok" || again == "já existe em " + (f.global / "pdf").string()) << again;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(f.global)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"pdf"});
+  EXPECT_EQ(snapshot(f.global / "pdf"), whole);
 }
 
 TEST(SkillFiles, ResolvesProjectFoldersAndCustomFolderIdsToTheirSkillsFolder) {
@@ -325,6 +390,20 @@ TEST(SkillFiles, RemovesAPartialCopyWhenAFileCannotBeRead) {
   EXPECT_EQ(testing::as_plain_user([&] { return outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes)); }),
             "duplicar falhou: Permission denied");
   EXPECT_EQ(snapshot(f.home.path()), before);
+}
+
+// A file read only through others' bits keeps those bits in its copy, which
+// its new owner may then not open; the copy is still synced and put in place.
+TEST(SkillFiles, DuplicatesAFileItsUserReadsOnlyThroughOthersBits) {
+  if (!testing::running_as_root()) GTEST_SKIP() << "a file of another owner is staged with two users";
+  Fixture f;
+  testing::give_to_plain_user(f.home.path());
+  const fs::path run = f.claude / "pdf/scripts/run.sh";
+  ASSERT_EQ(::chown(run.c_str(), 0, 0), 0);
+  fs::permissions(run, fs::perms::others_read);
+  EXPECT_EQ(testing::as_plain_user([&] { return outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes)); }),
+            "ok");
+  EXPECT_EQ(snapshot(f.global / "pdf"), snapshot(f.claude / "pdf"));
 }
 
 TEST(SkillFiles, AMoveAcrossFileSystemsFailsAndChangesNothing) {
