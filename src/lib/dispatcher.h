@@ -22,6 +22,7 @@
 namespace corvantis_lib {
 
 class AsyncRuntime;
+class InFlightCalls;
 
 // The body of a command call as the shell received it: a JSON object, or raw bytes.
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
@@ -42,6 +43,7 @@ class Dispatcher {
 
  private:
   std::shared_ptr<const corvantis::AppHandle> app_;
+  std::shared_ptr<InFlightCalls> in_flight_;
   std::unique_ptr<AsyncRuntime> runtime_;
 };
 
