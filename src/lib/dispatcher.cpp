@@ -31,7 +31,10 @@ void guarded(std::string_view command, const Settle& settle, const Step& step) {
 
 void run_and_reply(const Command& command, const Payload& payload,
                    const std::shared_ptr<const corvantis::AppHandle>& app, const Reply& reply) {
-  guarded(command.name, reply, [&] { reply(command.run(CommandArgs(command.name, payload), app)); });
+  Outcome outcome = corvantis::err("command " + std::string(command.name) + " failed");
+  const auto fail = [&outcome](Outcome failed) { outcome = std::move(failed); };
+  guarded(command.name, fail, [&] { outcome = command.run(CommandArgs(command.name, payload), app); });
+  reply(std::move(outcome));
 }
 
 }  // namespace
@@ -72,9 +75,7 @@ class PendingCall {
       : command_(command), reply_(std::move(reply)), in_flight_(std::move(in_flight)) {
     in_flight_->enter();
   }
-  ~PendingCall() {
-    settle(corvantis::err("command " + std::string(command_) + " failed"));
-  }
+  ~PendingCall() { settle(corvantis::err("command " + std::string(command_) + " failed")); }
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
 
@@ -99,18 +100,23 @@ class PendingCall {
 // Runs `step` of `call` as a task on `runtime`.
 void spawn_step(AsyncRuntime& runtime, const std::shared_ptr<PendingCall>& call, std::function<void()> step) {
   runtime.spawn([call, step = std::move(step)] {
-    guarded(call->command(), [&call](Outcome failed) { call->settle(std::move(failed)); }, step);
+    const auto fail = [&call](Outcome failed) { call->settle(std::move(failed)); };
+    guarded(call->command(), fail, step);
   });
 }
 
 }  // namespace
 
 Dispatcher::Dispatcher(std::shared_ptr<const corvantis::AppHandle> app)
-    : app_(std::move(app)), in_flight_(std::make_shared<InFlightCalls>()), runtime_(std::make_unique<AsyncRuntime>()) {}
+    : app_(std::move(app)),
+      in_flight_(std::make_shared<InFlightCalls>()),
+      runtime_(std::make_unique<AsyncRuntime>()) {}
 
 // Lets the catalog calls already handed over finish and reply, network waits
 // included, before the workers go.
-Dispatcher::~Dispatcher() { in_flight_->wait_until_none(); }
+Dispatcher::~Dispatcher() {
+  in_flight_->wait_until_none();
+}
 
 bool Dispatcher::dispatch(std::string_view name, Payload payload, Reply reply) {
   const Command* command = find_command(name);

@@ -4,7 +4,8 @@
 // the result as JSON or with the operation's error text. Thirteen commands run
 // on the calling (main) thread; `search_skills`, `fetch_skill_md` and
 // `install_skill` run on the asynchronous run time and decode their arguments
-// there. Every handled call is replied to exactly once.
+// there; while one waits for the network it holds no worker. Every handled
+// call is replied to exactly once.
 #pragma once
 
 #include <cstdint>

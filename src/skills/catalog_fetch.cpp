@@ -72,8 +72,8 @@ std::optional<std::string> choose_skill_file(const json& tree, const std::string
 constexpr const char* kBranches[] = {"main", "master"};
 
 std::string tree_url(const CatalogId& id, const char* branch) {
-  return "https://" + std::string(kGithubApiHost) + "/repos/" + id.owner + "/" + id.repository + "/git/trees/" +
-         branch + "?recursive=1";
+  return "https://" + std::string(kGithubApiHost) + "/repos/" + id.owner + "/" + id.repository +
+         "/git/trees/" + branch + "?recursive=1";
 }
 
 // The skill's SKILL.md in one branch's tree body, if the body is a usable tree.
@@ -146,8 +146,8 @@ class Fetch : public std::enable_shared_from_this<Fetch> {
 
  private:
   void get_skill_file() {
-    raw_base_ = "https://" + std::string(kGithubRawHost) + "/" + parsed_.owner + "/" + parsed_.repository + "/" +
-                located_.branch + "/";
+    raw_base_ = "https://" + std::string(kGithubRawHost) + "/" + parsed_.owner + "/" + parsed_.repository +
+                "/" + located_.branch + "/";
     skill_.source_url = raw_base_ + located_.path;
     get(skill_.source_url, [](Fetch& self, Result<std::string> body) {
       if (!body) return self.done_(Error{body.error()});
@@ -198,12 +198,14 @@ class Fetch : public std::enable_shared_from_this<Fetch> {
 
 }  // namespace
 
-void fetch_skill_md(std::shared_ptr<const AppHandle> app, std::string_view id, Resume resume, Then<SkillMd> done) {
+void fetch_skill_md(std::shared_ptr<const AppHandle> app, std::string_view id, Resume resume,
+                    Then<SkillMd> done) {
   auto parsed_id = parse_id(id);
   if (!parsed_id) return done(err("id inválido: " + std::string(id)));
   auto client = http_client(std::move(resume));
   if (!client) return done(Error{client.error()});
-  std::make_shared<Fetch>(std::move(app), std::string(id), std::move(*parsed_id), std::move(*client), std::move(done))
+  std::make_shared<Fetch>(std::move(app), std::string(id), std::move(*parsed_id), std::move(*client),
+                          std::move(done))
       ->try_branch(0);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -181,7 +182,9 @@ struct HttpClient::Handle {
 
   // Hands `done` its outcome the way the client's owner asked for.
   void settle(Then<std::string> done, Result<std::string> outcome) const {
-    auto finish = [done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); };
+    auto finish = [done = std::move(done), outcome = std::move(outcome)]() mutable {
+      done(std::move(outcome));
+    };
     if (resume) {
       resume(std::move(finish));
     } else {
@@ -226,7 +229,8 @@ class Get : public std::enable_shared_from_this<Get> {
     CURL* curl = client_->curl;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (refused_) return settle(std::move(*refused_));
-    if (code != CURLE_OK) return settle(download_failed(error_text_[0] != 0 ? error_text_ : curl_easy_strerror(code)));
+    if (code != CURLE_OK)
+      return settle(download_failed(error_text_[0] != 0 ? error_text_ : curl_easy_strerror(code)));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
     char* location = nullptr;
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);

@@ -88,7 +88,7 @@ class NetworkLoop {
   CURLM* multi_;
   std::mutex mutex_;
   std::vector<std::pair<CURL*, Finished>> incoming_;  // guarded by mutex_
-  std::unordered_map<CURL*, Finished> running_;      // network thread only
+  std::unordered_map<CURL*, Finished> running_;       // network thread only
 };
 
 NetworkLoop& network_loop() {
