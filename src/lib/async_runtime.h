@@ -17,8 +17,9 @@ namespace corvantis_lib {
 
 class AsyncRuntime {
  public:
-  // The catalog tasks wait on the network, not the processor, so a few
-  // workers are enough whatever the machine.
+  // A catalog task waiting for the network is suspended, not parked on a
+  // worker (the network thread hands its answer back as a new task), so the
+  // workers only decode and write, and a few are enough whatever the machine.
   static constexpr std::size_t kDefaultWorkers = 4;
 
   explicit AsyncRuntime(std::size_t workers = kDefaultWorkers);

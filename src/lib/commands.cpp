@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@ using corvantis::AppHandle;
 using corvantis::Error;
 using nlohmann::ordered_json;
 using App = std::shared_ptr<const AppHandle>;
+using Finish = std::function<void(Outcome)>;
 
 template <class T, class ToJson>
 ordered_json list_json(const std::vector<T>& items, ToJson to_json) {
@@ -139,20 +141,24 @@ Outcome watch_skills(const CommandArgs&, const App& app) {
   return ordered_json(nullptr);
 }
 
-Outcome search_skills(const CommandArgs& args, const App&) {
+// The catalog tasks decode before any request, so a call that cannot be
+// decoded sends nothing.
+void search_skills(const CommandArgs& args, const App&, const corvantis::Resume& resume, Finish finish) {
   auto query = args.text("query");
-  if (!query) return rejected(query);
-  auto hits = corvantis::search_skills(*query);
-  if (!hits) return rejected(hits);
-  return corvantis::catalog_skills_to_json(*hits);
+  if (!query) return finish(rejected(query));
+  corvantis::search_skills(*query, resume, [finish = std::move(finish)](auto hits) {
+    if (!hits) return finish(rejected(hits));
+    finish(corvantis::catalog_skills_to_json(*hits));
+  });
 }
 
-Outcome fetch_skill_md(const CommandArgs& args, const App& app) {
+void fetch_skill_md(const CommandArgs& args, const App& app, const corvantis::Resume& resume, Finish finish) {
   auto id = args.text("id");
-  if (!id) return rejected(id);
-  auto skill = corvantis::fetch_skill_md(*app, *id);
-  if (!skill) return rejected(skill);
-  return corvantis::skill_md_to_json(*skill);
+  if (!id) return finish(rejected(id));
+  corvantis::fetch_skill_md(app, *id, resume, [finish = std::move(finish)](auto skill) {
+    if (!skill) return finish(rejected(skill));
+    finish(corvantis::skill_md_to_json(*skill));
+  });
 }
 
 Outcome install_skill(const CommandArgs& args, const App& app) {
@@ -170,6 +176,11 @@ Outcome install_skill(const CommandArgs& args, const App& app) {
   return ordered_json(std::move(installed).value());
 }
 
+// No network: the files are written on the worker that runs the task.
+void install_skill_task(const CommandArgs& args, const App& app, const corvantis::Resume&, Finish finish) {
+  finish(install_skill(args, app));
+}
+
 constexpr std::array<Command, 16> kCommands = {{
     {"scan_skills", Runs::OnCaller, scan_skills},
     {"scan_skills_folder", Runs::OnCaller, scan_skills_folder},
@@ -184,9 +195,9 @@ constexpr std::array<Command, 16> kCommands = {{
     {"get_custom_folders", Runs::OnCaller, get_custom_folders},
     {"set_custom_folders", Runs::OnCaller, set_custom_folders},
     {"watch_skills", Runs::OnCaller, watch_skills},
-    {"search_skills", Runs::AsTask, search_skills},
-    {"fetch_skill_md", Runs::AsTask, fetch_skill_md},
-    {"install_skill", Runs::AsTask, install_skill},
+    {"search_skills", Runs::AsTask, nullptr, search_skills},
+    {"fetch_skill_md", Runs::AsTask, nullptr, fetch_skill_md},
+    {"install_skill", Runs::AsTask, nullptr, install_skill_task},
 }};
 
 // The names are 10 to 18 bytes long, so any other length is refused at once.

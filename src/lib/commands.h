@@ -5,6 +5,7 @@
 // operation's error text unchanged.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -12,12 +13,13 @@
 
 #include "lib/command_args.h"
 #include "skills/app_handle.h"
+#include "skills/continuation.h"
 #include "skills/result.h"
 
 namespace corvantis_lib {
 
 // Where a command runs: on the thread that dispatches it, or as a task on the
-// asynchronous run time (the catalog commands, which wait on the network).
+// asynchronous run time (the catalog commands).
 enum class Runs : bool { OnCaller, AsTask };
 
 using Outcome = corvantis::Result<nlohmann::ordered_json>;
@@ -25,7 +27,12 @@ using Outcome = corvantis::Result<nlohmann::ordered_json>;
 struct Command {
   std::string_view name;
   Runs runs;
+  // Runs::OnCaller: the whole command, its outcome returned.
   Outcome (*run)(const CommandArgs& args, const std::shared_ptr<const corvantis::AppHandle>& app);
+  // Runs::AsTask: decodes the arguments and starts the operation, which may
+  // go on later through `resume`; `finish` gets the outcome, once.
+  void (*start)(const CommandArgs& args, const std::shared_ptr<const corvantis::AppHandle>& app,
+                const corvantis::Resume& resume, std::function<void(Outcome)> finish) = nullptr;
 };
 
 // The command named exactly `name` (byte for byte, case-sensitive), or null.

@@ -4,7 +4,8 @@
 // the result as JSON or with the operation's error text. Thirteen commands run
 // on the calling (main) thread; `search_skills`, `fetch_skill_md` and
 // `install_skill` run on the asynchronous run time and decode their arguments
-// there. Every handled call is replied to exactly once.
+// there; while one waits for the network it holds no worker. Every handled
+// call is replied to exactly once.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 namespace corvantis_lib {
 
 class AsyncRuntime;
+class InFlightCalls;
 
 // The body of a command call as the shell received it: a JSON object, or raw bytes.
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
@@ -42,6 +44,7 @@ class Dispatcher {
 
  private:
   std::shared_ptr<const corvantis::AppHandle> app_;
+  std::shared_ptr<InFlightCalls> in_flight_;
   std::unique_ptr<AsyncRuntime> runtime_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <unicode/utf8.h>
 
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,24 +69,27 @@ std::optional<std::string> choose_skill_file(const json& tree, const std::string
   return std::nullopt;
 }
 
-std::optional<Located> locate_skill_file(HttpClient& client, const CatalogId& id) {
-  for (const char* branch : {"main", "master"}) {
-    const std::string url = "https://" + std::string(kGithubApiHost) + "/repos/" + id.owner + "/" + id.repository +
-                            "/git/trees/" + branch + "?recursive=1";
-    auto body = bounded_get(client, url);
-    if (!body) continue;
-    json parsed;
-    try {
-      parsed = json::parse(*body);
-    } catch (const json::exception&) {
-      continue;
-    }
-    if (!parsed.is_object()) continue;
-    auto tree = parsed.find("tree");
-    if (tree == parsed.end() || !tree->is_array()) continue;
-    if (auto path = choose_skill_file(*tree, id.skill)) return Located{branch, std::move(*path), std::move(*tree)};
+constexpr const char* kBranches[] = {"main", "master"};
+
+std::string tree_url(const CatalogId& id, const char* branch) {
+  return "https://" + std::string(kGithubApiHost) + "/repos/" + id.owner + "/" + id.repository +
+         "/git/trees/" + branch + "?recursive=1";
+}
+
+// The skill's SKILL.md in one branch's tree body, if the body is a usable tree.
+std::optional<Located> locate_in(const std::string& body, const char* branch, const std::string& skill) {
+  json parsed;
+  try {
+    parsed = json::parse(body);
+  } catch (const json::exception&) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (!parsed.is_object()) return std::nullopt;
+  auto tree = parsed.find("tree");
+  if (tree == parsed.end() || !tree->is_array()) return std::nullopt;
+  auto path = choose_skill_file(*tree, skill);
+  if (!path) return std::nullopt;
+  return Located{branch, std::move(*path), std::move(*tree)};
 }
 
 // The decoder's account of the first ill-formed sequence.
@@ -113,45 +118,95 @@ std::vector<std::string> companion_paths(const json& tree, const std::string& pr
   return paths;
 }
 
-}  // namespace
+// One call, step by step: each step ends by starting a request whose
+// answer runs the next step, so the call holds no thread while it waits.
+class Fetch : public std::enable_shared_from_this<Fetch> {
+ public:
+  Fetch(std::shared_ptr<const AppHandle> app, std::string id, CatalogId parsed, HttpClient client,
+        Then<SkillMd> done)
+      : app_(std::move(app)),
+        id_(std::move(id)),
+        parsed_(std::move(parsed)),
+        client_(std::move(client)),
+        done_(std::move(done)) {}
 
-Result<SkillMd> fetch_skill_md(const AppHandle& app, std::string_view id) {
-  const auto parsed_id = parse_id(id);
-  if (!parsed_id) return err("id inválido: " + std::string(id));
-  auto client = http_client();
-  if (!client) return Error{client.error()};
-
-  auto located = locate_skill_file(*client, *parsed_id);
-  if (!located) {
-    return err("SKILL.md de \"" + parsed_id->skill + "\" não encontrada em " + parsed_id->owner + "/" +
-               parsed_id->repository);
+  // Looks for the skill in the tree of kBranches[branch], then the next one.
+  void try_branch(std::size_t branch) {
+    if (branch == std::size(kBranches)) {
+      return done_(err("SKILL.md de \"" + parsed_.skill + "\" não encontrada em " + parsed_.owner + "/" +
+                       parsed_.repository));
+    }
+    get(tree_url(parsed_, kBranches[branch]), [branch](Fetch& self, Result<std::string> body) {
+      auto located = body ? locate_in(*body, kBranches[branch], self.parsed_.skill) : std::nullopt;
+      if (!located) return self.try_branch(branch + 1);
+      self.located_ = std::move(*located);
+      self.get_skill_file();
+    });
   }
-  const std::string raw_base = "https://" + std::string(kGithubRawHost) + "/" + parsed_id->owner + "/" +
-                               parsed_id->repository + "/" + located->branch + "/";
 
-  SkillMd skill;
-  skill.source_url = raw_base + located->path;
-  auto body = bounded_get(*client, skill.source_url);
-  if (!body) return Error{body.error()};
-  if (!is_valid_utf8(*body)) return err("conteúdo inválido: " + utf8_fault(*body));
-  skill.content = std::move(*body);
+ private:
+  void get_skill_file() {
+    raw_base_ = "https://" + std::string(kGithubRawHost) + "/" + parsed_.owner + "/" + parsed_.repository +
+                "/" + located_.branch + "/";
+    skill_.source_url = raw_base_ + located_.path;
+    get(skill_.source_url, [](Fetch& self, Result<std::string> body) {
+      if (!body) return self.done_(Error{body.error()});
+      if (!is_valid_utf8(*body)) return self.done_(err("conteúdo inválido: " + utf8_fault(*body)));
+      self.skill_.content = std::move(*body);
+      const auto& chosen = self.located_.path;
+      const auto slash = chosen.rfind('/');
+      self.prefix_ = slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
+      self.paths_ = companion_paths(self.located_.tree, self.prefix_, chosen);
+      self.get_companion(0);
+    });
+  }
 
-  const auto slash = located->path.rfind('/');
-  const std::string prefix = slash == std::string::npos ? std::string() : located->path.substr(0, slash + 1);
-  const auto paths = companion_paths(located->tree, prefix, located->path);
-  const std::string id_text(id);
-  for (std::size_t n = 1; n <= paths.size(); ++n) {
-    const auto& path = paths[n - 1];
+  // Announces and fetches companion file `n` (from 0); the last one settles.
+  void get_companion(std::size_t n) {
+    if (n == paths_.size()) return done_(std::move(skill_));
     try {
-      app.emit(kDownloadProgressEvent, json{{"current", n}, {"id", id_text}, {"total", paths.size()}});
+      app_->emit(kDownloadProgressEvent, json{{"current", n + 1}, {"id", id_}, {"total", paths_.size()}});
     } catch (...) {
       // Progress is a courtesy to the page; the download goes on without it.
     }
-    auto file = bounded_get(*client, raw_base + path);
-    if (!file || !is_valid_utf8(*file)) continue;  // pictures, archives, missing files
-    skill.files.push_back({path.substr(prefix.size()), std::move(*file)});
+    get(raw_base_ + paths_[n], [n](Fetch& self, Result<std::string> file) {
+      if (file && is_valid_utf8(*file)) {  // pictures, archives, missing files are left out
+        self.skill_.files.push_back({self.paths_[n].substr(self.prefix_.size()), std::move(*file)});
+      }
+      self.get_companion(n + 1);
+    });
   }
-  return skill;
+
+  template <class Next>
+  void get(const std::string& url, Next next) {
+    bounded_get(client_, url, [self = shared_from_this(), next](Result<std::string> body) {
+      next(*self, std::move(body));
+    });
+  }
+
+  std::shared_ptr<const AppHandle> app_;
+  std::string id_;
+  CatalogId parsed_;
+  HttpClient client_;
+  Then<SkillMd> done_;
+  Located located_;
+  std::string raw_base_;
+  std::string prefix_;
+  std::vector<std::string> paths_;
+  SkillMd skill_;
+};
+
+}  // namespace
+
+void fetch_skill_md(std::shared_ptr<const AppHandle> app, std::string_view id, Resume resume,
+                    Then<SkillMd> done) {
+  auto parsed_id = parse_id(id);
+  if (!parsed_id) return done(err("id inválido: " + std::string(id)));
+  auto client = http_client(std::move(resume));
+  if (!client) return done(Error{client.error()});
+  std::make_shared<Fetch>(std::move(app), std::string(id), std::move(*parsed_id), std::move(*client),
+                          std::move(done))
+      ->try_branch(0);
 }
 
 }  // namespace corvantis

@@ -35,30 +35,11 @@ std::int64_t installs_field(const json& element) {
   return 0;
 }
 
-}  // namespace
-
-std::string search_url(std::string_view trimmed_query) {
-  const std::string base = "https://" + std::string(kCatalogWebHost) + "/api/search?q=";
-  if (trimmed_query.empty()) return base;  // libcurl would take a length of 0 as "up to the NUL"
-  // libcurl's escaping is exactly the unreserved set, upper-case hex, no "+".
-  std::unique_ptr<char, decltype(&curl_free)> encoded(
-      curl_easy_escape(nullptr, trimmed_query.data(), static_cast<int>(trimmed_query.size())), curl_free);
-  return base + (encoded ? encoded.get() : "");
-}
-
-Result<std::vector<CatalogSkill>> search_skills(std::string_view query) {
-  const auto trimmed = trim_white_space(query);
+Result<std::vector<CatalogSkill>> hits_of(const std::string& body) {
   std::vector<CatalogSkill> hits;
-  if (trimmed.empty()) return hits;
-
-  auto client = http_client();
-  if (!client) return Error{client.error()};
-  auto body = bounded_get(*client, search_url(trimmed));
-  if (!body) return Error{body.error()};
-
   json answer;
   try {
-    answer = json::parse(*body);
+    answer = json::parse(body);
   } catch (const json::exception& e) {
     return err(std::string("resposta inválida: ") + e.what());
   }
@@ -72,6 +53,29 @@ Result<std::vector<CatalogSkill>> search_skills(std::string_view query) {
                     text_field(element, "source")});
   }
   return hits;
+}
+
+}  // namespace
+
+std::string search_url(std::string_view trimmed_query) {
+  const std::string base = "https://" + std::string(kCatalogWebHost) + "/api/search?q=";
+  if (trimmed_query.empty()) return base;  // libcurl would take a length of 0 as "up to the NUL"
+  // libcurl's escaping is exactly the unreserved set, upper-case hex, no "+".
+  std::unique_ptr<char, decltype(&curl_free)> encoded(
+      curl_easy_escape(nullptr, trimmed_query.data(), static_cast<int>(trimmed_query.size())), curl_free);
+  return base + (encoded ? encoded.get() : "");
+}
+
+void search_skills(std::string_view query, Resume resume, Then<std::vector<CatalogSkill>> done) {
+  const auto trimmed = trim_white_space(query);
+  if (trimmed.empty()) return done(std::vector<CatalogSkill>());
+
+  auto client = http_client(std::move(resume));
+  if (!client) return done(Error{client.error()});
+  bounded_get(*client, search_url(trimmed), [done = std::move(done)](Result<std::string> body) {
+    if (!body) return done(Error{body.error()});
+    done(hits_of(*body));
+  });
 }
 
 }  // namespace corvantis

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "skills/catalog_records.h"
+#include "skills/continuation.h"
 #include "skills/result.h"
 
 namespace corvantis {
@@ -20,9 +21,10 @@ inline constexpr std::size_t kMaxSearchHits = 60;
 // The search URL for a query already trimmed.
 std::string search_url(std::string_view trimmed_query);
 
-// An empty or all-white-space query gives no hits without a request. Errors:
-// those of bounded_get, unchanged, and "resposta inválida: {error}" for a
-// body that is not JSON.
-Result<std::vector<CatalogSkill>> search_skills(std::string_view query);
+// Hands the hits to `done`, once; after the request, through `resume`. An
+// empty or all-white-space query gives no hits at once, without a request.
+// Errors: those of bounded_get, unchanged, and "resposta inválida: {error}"
+// for a body that is not JSON.
+void search_skills(std::string_view query, Resume resume, Then<std::vector<CatalogSkill>> done);
 
 }  // namespace corvantis

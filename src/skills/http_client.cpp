@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "skills/http_testing.h"
+#include "skills/network_loop.h"
 
 namespace corvantis {
 namespace {
@@ -163,122 +165,187 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 // ---- client ---------------------------------------------------------------
 
 struct HttpClient::Handle {
   CURL* curl = nullptr;
+  CURLSH* connections = nullptr;     // this client's own connection cache
   curl_slist* connect_to = nullptr;  // test routing only
+  Resume resume;
   ~Handle() {
     if (curl != nullptr) curl_easy_cleanup(curl);
+    if (connections != nullptr) curl_share_cleanup(connections);
     curl_slist_free_all(connect_to);
   }
 
-  // What one request (one hop) gave.
-  struct Transfer {
-    long status = 0;
-    std::string reason;  // the status line after the code
-    std::string body;
-    std::optional<Error> refused;  // decided by the callbacks: status or size
-  };
+  // Hands `done` its outcome the way the client's owner asked for.
+  void settle(Then<std::string> done, Result<std::string> outcome) const {
+    auto finish = [done = std::move(done), outcome = std::move(outcome)]() mutable {
+      done(std::move(outcome));
+    };
+    if (resume) {
+      resume(std::move(finish));
+    } else {
+      finish();
+    }
+  }
+};
 
+namespace {
+
+// One bounded_get on the network: its hops one after another on the client's
+// handle. Lives until its outcome is handed on.
+class Get : public std::enable_shared_from_this<Get> {
+ public:
+  Get(std::shared_ptr<HttpClient::Handle> client, std::string url, Then<std::string> done)
+      : client_(std::move(client)), key_(url), current_(std::move(url)), done_(std::move(done)) {}
+
+  // Sends the request of the current hop.
+  void request() {
+    status_ = 0;
+    reason_.clear();
+    body_.clear();
+    refused_.reset();
+    error_text_[0] = 0;
+    CURL* curl = client_->curl;
+    curl_easy_setopt(curl, CURLOPT_URL, wire_form(current_).c_str());  // libcurl keeps its own copy
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Get::on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Get::on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text_);
+    start_transfer(curl, [self = shared_from_this()](CURLcode code) { self->finished(code); });
+  }
+
+ private:
   static size_t on_header(char* data, size_t size, size_t count, void* user);
   static size_t on_body(char* data, size_t size, size_t count, void* user);
 
-  Result<Transfer> get(const std::string& url);
+  // On the network thread, once a hop has ended: the outcome, or the next hop.
+  void finished(CURLcode code) {
+    CURL* curl = client_->curl;
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (refused_) return settle(std::move(*refused_));
+    if (code != CURLE_OK)
+      return settle(download_failed(error_text_[0] != 0 ? error_text_ : curl_easy_strerror(code)));
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (!is_redirect(status_) || location == nullptr) return settle_body();
+    if (hops_ == kMaxRedirects) {
+      return settle(download_failed("too many redirects (more than " + std::to_string(kMaxRedirects) + ")"));
+    }
+    std::string next(location);
+    auto parts = parse_url(next);
+    if (!parts || !host_allowed(parts->host) || (parts->scheme != "https" && parts->scheme != "http")) {
+      return settle(err(kHostRefused));
+    }
+    current_ = std::move(next);
+    ++hops_;
+    request();
+  }
+
+  // The body is cached where the caller goes on, not on the network thread.
+  void settle_body() {
+    client_->settle(
+        [key = std::move(key_), done = std::move(done_)](Result<std::string> body) {
+          store_body(key, *body);
+          done(std::move(body));
+        },
+        std::move(body_));
+  }
+  void settle(Error error) { client_->settle(std::move(done_), std::move(error)); }
+
+  std::shared_ptr<HttpClient::Handle> client_;
+  std::string key_;      // the URL as the caller wrote it: the cache key
+  std::string current_;  // the hop being requested
+  Then<std::string> done_;
+  int hops_ = 0;
+  // What the current hop gave.
+  long status_ = 0;
+  std::string reason_;  // the status line after the code
+  std::string body_;
+  std::optional<Error> refused_;  // decided by the callbacks: status or size
+  char error_text_[CURL_ERROR_SIZE] = {0};
 };
 
-size_t HttpClient::Handle::on_header(char* data, size_t size, size_t count, void* user) {
-  auto* self = static_cast<std::pair<CURL*, Transfer*>*>(user);
-  Transfer& t = *self->second;
+size_t Get::on_header(char* data, size_t size, size_t count, void* user) {
+  auto& self = *static_cast<Get*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     // "HTTP/1.1 404 Not Found": keep the reason phrase for the error text.
     auto code_at = line.find(' ');
     auto reason_at = code_at == std::string_view::npos ? code_at : line.find(' ', code_at + 1);
-    t.reason.clear();
+    self.reason_.clear();
     if (reason_at != std::string_view::npos) {
       auto reason = line.substr(reason_at + 1);
       while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.remove_suffix(1);
-      t.reason = reason;
+      self.reason_ = reason;
     }
     return line.size();
   }
   if (line != "\r\n" && line != "\n") return line.size();
 
   // The head is complete: decide before a byte of the body is read.
+  CURL* curl = self.client_->curl;
   long status = 0;
-  curl_easy_getinfo(self->first, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || is_redirect(status)) return line.size();
   if (status >= 400 && status <= 599) {
     std::string what = "HTTP status " + std::to_string(status);
-    if (!t.reason.empty()) what += " " + t.reason;
-    t.refused = download_failed(what);
+    if (!self.reason_.empty()) what += " " + self.reason_;
+    self.refused_ = download_failed(what);
     return 0;
   }
   curl_off_t announced = -1;
-  curl_easy_getinfo(self->first, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (announced > static_cast<curl_off_t>(kMaxBodyBytes)) {
-    t.refused = err(kTooLarge);
+    self.refused_ = err(kTooLarge);
     return 0;
   }
   return line.size();
 }
 
-size_t HttpClient::Handle::on_body(char* data, size_t size, size_t count, void* user) {
-  auto* self = static_cast<std::pair<CURL*, Transfer*>*>(user);
-  Transfer& t = *self->second;
+size_t Get::on_body(char* data, size_t size, size_t count, void* user) {
+  auto& self = *static_cast<Get*>(user);
   const size_t n = size * count;
-  if (t.body.size() + n > kMaxBodyBytes) {
-    t.refused = err(kTooLarge);
+  if (self.body_.size() + n > kMaxBodyBytes) {
+    self.refused_ = err(kTooLarge);
     return 0;  // stop reading: the rest would be refused anyway
   }
-  t.body.append(data, n);
+  self.body_.append(data, n);
   return n;
 }
 
-Result<HttpClient::Handle::Transfer> HttpClient::Handle::get(const std::string& url) {
-  Transfer t;
-  std::pair<CURL*, Transfer*> context{curl, &t};
-  char error_text[CURL_ERROR_SIZE] = {0};
-  const std::string wire = wire_form(url);
-  curl_easy_setopt(curl, CURLOPT_URL, wire.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Handle::on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Handle::on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  if (t.refused) return std::move(*t.refused);
-  if (code != CURLE_OK) return download_failed(error_text[0] != 0 ? error_text : curl_easy_strerror(code));
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.status);
-  return t;
-}
+}  // namespace
 
-HttpClient::HttpClient(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+HttpClient::HttpClient(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
-Result<HttpClient> http_client() {
-  global_init();
-  auto handle = std::make_unique<HttpClient::Handle>();
+Result<HttpClient> http_client(Resume resume) {
+  curl_global_setup();
+  auto handle = std::make_shared<HttpClient::Handle>();
+  handle->resume = std::move(resume);
   handle->curl = curl_easy_init();
-  if (handle->curl == nullptr) return download_failed("could not create an HTTP client");
+  handle->connections = curl_share_init();
+  if (handle->curl == nullptr || handle->connections == nullptr) {
+    return download_failed("could not create an HTTP client");
+  }
+  // All transfers share the network thread's multi handle; a share of its own
+  // keeps this client's connections apart from every other command's.
+  curl_share_setopt(handle->connections, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   CURL* curl = handle->curl;
+  curl_easy_setopt(curl, CURLOPT_SHARE, handle->connections);
   const std::string agent(kUserAgent);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());  // libcurl keeps its own copy
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for time-outs
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // the network thread: no SIGALRM for time-outs
   // Redirects are followed by bounded_get, hop by hop, against the allow-list.
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -299,31 +366,12 @@ bool allowed_url(std::string_view url) {
   return parts && host_allowed(parts->host);
 }
 
-Result<std::string> bounded_get(HttpClient& client, std::string_view url) {
-  if (!allowed_url(url)) return err(kHostRefused);
-  const std::string key(url);
-  if (auto hit = cached_body(key)) return std::move(*hit);
-
-  std::string current = key;
-  for (int hops = 0;; ++hops) {
-    auto transfer = client.handle_->get(current);
-    if (!transfer) return Error{transfer.error()};
-    char* location = nullptr;
-    curl_easy_getinfo(client.handle_->curl, CURLINFO_REDIRECT_URL, &location);
-    if (!is_redirect(transfer->status) || location == nullptr) {
-      store_body(key, transfer->body);
-      return std::move(transfer->body);
-    }
-    if (hops == kMaxRedirects) {
-      return download_failed("too many redirects (more than " + std::to_string(kMaxRedirects) + ")");
-    }
-    std::string next(location);
-    auto parts = parse_url(next);
-    if (!parts || !host_allowed(parts->host) || (parts->scheme != "https" && parts->scheme != "http")) {
-      return err(kHostRefused);
-    }
-    current = std::move(next);
-  }
+void bounded_get(HttpClient& client, std::string_view url, Then<std::string> done) {
+  const auto& handle = client.handle_;
+  if (!allowed_url(url)) return handle->settle(std::move(done), err(kHostRefused));
+  std::string key(url);
+  if (auto hit = cached_body(key)) return handle->settle(std::move(done), std::move(*hit));
+  std::make_shared<Get>(handle, std::move(key), std::move(done))->request();
 }
 
 namespace http_testing {

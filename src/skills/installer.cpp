@@ -26,16 +26,15 @@ bool is_folder_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// A relative path of named components: no empty component, no "..", no
-// backslash (a separator elsewhere) and no NUL (the end of a path to the
-// system).
+// A relative path without a ".." component or a NUL (the end of a path to
+// the system). On Linux a backslash is an ordinary character of a file name
+// and an empty component ("a//b") adds nothing, so both are accepted; the
+// joined target is still checked to lie inside the temporary folder.
 bool sound_asset_path(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
-  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+  if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return false;
   while (true) {
     const auto slash = path.find('/');
-    const auto component = path.substr(0, slash);
-    if (component.empty() || component == "..") return false;
+    if (path.substr(0, slash) == "..") return false;
     if (slash == std::string_view::npos) return true;
     path.remove_prefix(slash + 1);
   }

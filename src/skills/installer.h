@@ -26,9 +26,10 @@ std::string install_folder_name(std::string_view name);
 // label or "folder:{path}"). Errors, in the order checked: that of
 // resolve_destination_root; "Nome inválido para pasta"; "destino
 // indisponível: {error}"; "já existe em {path}"; "criar pasta: {error}";
-// "gravar: {error}"; "caminho de asset inválido" (empty, absolute, an empty
-// or ".." component, a backslash or a NUL byte); "gravar arquivo: {error}";
-// "finalizar instalação: {error}".
+// "gravar: {error}"; "caminho de asset inválido" (empty, absolute, a ".."
+// component, a NUL byte, or a target that is not below the new folder; a
+// backslash is an ordinary character and "a//b" names "a/b");
+// "gravar arquivo: {error}"; "finalizar instalação: {error}".
 Result<std::string> install_skill(const AppHandle& app, std::string_view dest, std::string_view name,
                                   std::string_view content, const std::vector<SkillAsset>& files);
 

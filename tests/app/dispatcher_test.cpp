@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <future>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "lib/commands.h"
 #include "support/fake_app.h"
+#include "support/loopback_https.h"
 #include "support/temp_home.h"
 
 namespace corvantis_lib {
@@ -405,6 +408,93 @@ TEST_F(DispatcherTest, BuildsRecordsWithTheirKeysInOrder) {
     std::vector<std::string> keys;
     for (const auto& item : outcome->at(at).items()) keys.push_back(item.key());
     EXPECT_EQ(keys, c.keys) << c.command << c.record;
+  }
+}
+
+// A catalog whose searches for "slow..." are held at a gate until the test
+// opens it, so requests stay in flight for as long as the test needs.
+struct CatalogCommandsTest : DispatcherTest {
+  void SetUp() override {
+    https.server().Get("/api/search", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string query = req.get_param_value("q");
+      if (query.starts_with("slow")) {
+        std::unique_lock lock(gate_mutex);
+        ++held_at_gate;
+        gate_moved.notify_all();
+        gate_moved.wait_for(lock, kCatchAll, [this] { return gate_open; });
+      }
+      const json hit = {{"id", "o/r/" + query}, {"name", query}, {"installs", 1}, {"source", "o/r"}};
+      res.set_content(json{{"skills", {hit}}}.dump(), "application/json");
+    });
+  }
+  void TearDown() override {
+    open_gate();  // before the dispatcher waits for its calls to end
+    DispatcherTest::TearDown();
+  }
+
+  // Dispatches a command without waiting for its reply.
+  std::shared_future<Result<json>> start(std::string_view name, json args) {
+    auto replied = std::make_shared<std::promise<Result<json>>>();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    reply_counts.push_back(count);
+    std::shared_future<Result<json>> reply = replied->get_future().share();
+    EXPECT_TRUE(dispatcher->dispatch(name, std::move(args), [replied, count](Result<nlohmann::ordered_json> result) {
+      if (count->fetch_add(1) != 0) return;
+      if (result) {
+        replied->set_value(json(std::move(result).value()));
+      } else {
+        replied->set_value(corvantis::err(result.error()));
+      }
+    }));
+    return reply;
+  }
+  // Generous, yet shorter than the client's 30 s time-out, which would free a
+  // worker held by a request and let a late one through.
+  bool wait_at_gate(int requests) {
+    std::unique_lock lock(gate_mutex);
+    return gate_moved.wait_for(lock, 20s, [&] { return held_at_gate >= requests; });
+  }
+  void open_gate() {
+    std::lock_guard lock(gate_mutex);
+    gate_open = true;
+    gate_moved.notify_all();
+  }
+
+  corvantis::testing::LoopbackHttps https;
+  std::mutex gate_mutex;
+  std::condition_variable gate_moved;
+  int held_at_gate = 0;
+  bool gate_open = false;
+};
+
+bool ready(const std::shared_future<Result<json>>& reply) {
+  return reply.wait_for(kCatchAll) == std::future_status::ready;
+}
+
+// Calls waiting for the network hold no worker: more slow searches than
+// there are workers are all under way together, and a fast search and an
+// install answer while every one of them still waits.
+TEST_F(CatalogCommandsTest, SlowRequestsHoldNoWorker) {
+  fs::create_directories(home.path() / ".agents/skills");
+  std::vector<std::shared_future<Result<json>>> slow;
+  for (int i = 0; i < 5; ++i) slow.push_back(start("search_skills", {{"query", "slow" + std::to_string(i)}}));
+  ASSERT_TRUE(wait_at_gate(5)) << "the slow searches were not all sent";
+
+  auto fast = start("search_skills", {{"query", "fast"}});
+  auto installed = start("install_skill", {{"dest", "Global"}, {"name", "quick"}, {"content", "# quick"}});
+  ASSERT_TRUE(ready(fast));
+  ASSERT_TRUE(ready(installed));
+  ASSERT_TRUE(fast.get().ok()) << fast.get().error();
+  EXPECT_EQ(fast.get()->at(0).at("id"), "o/r/fast");
+  ASSERT_TRUE(installed.get().ok()) << installed.get().error();
+  EXPECT_TRUE(fs::is_regular_file(installed.get()->get<std::string>()));
+  for (const auto& reply : slow) EXPECT_NE(reply.wait_for(0s), std::future_status::ready) << "the gate is shut";
+
+  open_gate();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ready(slow[i]));
+    ASSERT_TRUE(slow[i].get().ok()) << slow[i].get().error();
+    EXPECT_EQ(slow[i].get()->at(0).at("id"), "o/r/slow" + std::to_string(i));
   }
 }
 

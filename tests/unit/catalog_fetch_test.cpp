@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/await_outcome.h"
 #include "support/fake_app.h"
 #include "support/loopback_https.h"
 
@@ -69,6 +70,12 @@ class CatalogFetchTest : public ::testing::Test {
     return downloads_;
   }
 
+  Result<SkillMd> fetch(std::string_view id) {
+    // The fixture outlives every call, so the handle need not own the app.
+    const std::shared_ptr<const AppHandle> app(std::shared_ptr<void>(), &app_);
+    return testing::await_outcome<SkillMd>([&](Then<SkillMd> done) { fetch_skill_md(app, id, {}, done); });
+  }
+
   LoopbackHttps https_;
   FakeApp app_{"/nonexistent-corvantis-test"};
   std::mutex mutex_;
@@ -79,7 +86,7 @@ class CatalogFetchTest : public ::testing::Test {
 
 TEST_F(CatalogFetchTest, RefusesAnIdOfFewerThanThreePieces) {
   for (const char* id : {"a/b", "//a/b//", "", "a", "a//b/"}) {
-    auto skill = fetch_skill_md(app_, id);
+    auto skill = fetch(id);
     ASSERT_FALSE(skill.ok()) << id;
     EXPECT_EQ(skill.error(), std::string("id inválido: ") + id);
   }
@@ -89,7 +96,7 @@ TEST_F(CatalogFetchTest, RefusesAnIdOfFewerThanThreePieces) {
 TEST_F(CatalogFetchTest, TakesOwnerRepositoryAndTheLastPieceAsTheSkill) {
   tree("main", {"x/SKILL.md", "skills/pdf/SKILL.md"});
   file("main", "skills/pdf/SKILL.md", "# pdf");
-  auto skill = fetch_skill_md(app_, "/org/repo/x/y/pdf/");
+  auto skill = fetch("/org/repo/x/y/pdf/");
   ASSERT_TRUE(skill.ok()) << skill.error();
   EXPECT_EQ(skill->content, "# pdf");
   EXPECT_EQ(skill->source_url, kRaw + "org/repo/main/skills/pdf/SKILL.md");
@@ -120,7 +127,7 @@ TEST_F(CatalogFetchTest, ChoosesTheShortestMatchingSkillFile) {
     tree("master", {});
     for (const auto& path : c.paths) file("main", path, "content of " + path);
     http_testing::clear_cache();
-    auto skill = fetch_skill_md(app_, "org/repo/pdf");
+    auto skill = fetch("org/repo/pdf");
     if (c.chosen == nullptr) {
       ASSERT_FALSE(skill.ok()) << c.paths[0];
       EXPECT_EQ(skill.error(), "SKILL.md de \"pdf\" não encontrada em org/repo");
@@ -135,7 +142,7 @@ TEST_F(CatalogFetchTest, ChoosesTheShortestMatchingSkillFile) {
 TEST_F(CatalogFetchTest, PassesOverTreeElementsOfTheWrongShape) {
   tree_body("main", R"({"tree":[7,"pdf/SKILL.md",{"path":1},{"type":"blob"},{"path":"pdf/SKILL.md"}]})");
   file("main", "pdf/SKILL.md", "ok");
-  auto skill = fetch_skill_md(app_, "o/r/pdf");
+  auto skill = fetch("o/r/pdf");
   ASSERT_TRUE(skill.ok()) << skill.error();
   EXPECT_EQ(skill->source_url, kRaw + "o/r/main/pdf/SKILL.md");
 }
@@ -151,7 +158,7 @@ TEST_F(CatalogFetchTest, FallsBackToMasterWhenMainGivesNoUsableTree) {
     tree("master", {"pdf/SKILL.md", "pdf/ref.md"});
     file("master", "pdf/SKILL.md", "master skill");
     file("master", "pdf/ref.md", "ref");
-    auto skill = fetch_skill_md(app_, "o/r/pdf");
+    auto skill = fetch("o/r/pdf");
     ASSERT_TRUE(skill.ok()) << main_tree << ": " << skill.error();
     EXPECT_EQ(skill->source_url, kRaw + "o/r/master/pdf/SKILL.md");
     EXPECT_EQ(skill->files, (std::vector<SkillAsset>{{"ref.md", "ref"}}));
@@ -163,7 +170,7 @@ TEST_F(CatalogFetchTest, KeepsTheRootSkillFileOfMainWithoutTryingMaster) {
   tree("main", {"SKILL.md", "README.md"});
   tree("master", {"pdf/SKILL.md"});
   file("main", "SKILL.md", "root");
-  auto skill = fetch_skill_md(app_, "o/r/pdf");
+  auto skill = fetch("o/r/pdf");
   ASSERT_TRUE(skill.ok()) << skill.error();
   EXPECT_EQ(skill->source_url, kRaw + "o/r/main/SKILL.md");
   for (const auto& request : https_.requests()) EXPECT_EQ(request.target.find("master"), std::string::npos);
@@ -176,7 +183,7 @@ TEST_F(CatalogFetchTest, ARootSkillFileTakesTheWholeRepositoryAsCompanions) {
   file("main", "src/a.py", "print()");
   file("main", "docs/my notes.md", "notes");
   file("main", "docs/guía.md", "guia");
-  auto skill = fetch_skill_md(app_, "o/r/anything");
+  auto skill = fetch("o/r/anything");
   ASSERT_TRUE(skill.ok()) << skill.error();
   EXPECT_EQ(skill->files, (std::vector<SkillAsset>{{"README.md", "readme"},
                                                    {"src/a.py", "print()"},
@@ -194,7 +201,7 @@ TEST_F(CatalogFetchTest, FetchesAtMostAHundredCompanionsOfTheSkillFolder) {
   }
   tree("main", paths);
   file("main", "skills/pdf/SKILL.md", "s");
-  auto skill = fetch_skill_md(app_, "o/r/pdf");
+  auto skill = fetch("o/r/pdf");
   ASSERT_TRUE(skill.ok()) << skill.error();
   ASSERT_EQ(skill->files.size(), 100u);
   EXPECT_EQ(skill->files.front(), (SkillAsset{"f0.txt", "0"}));
@@ -213,7 +220,7 @@ TEST_F(CatalogFetchTest, AnnouncesEachCompanionBeforeItsDownloadAndSkipsWhatIsNo
   file("main", "s/pdf/logo.png", std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10));
   file("main", "s/pdf/sub/b.sh", "echo");
   const std::string id = "//o/r/pdf";
-  auto skill = fetch_skill_md(app_, id);
+  auto skill = fetch(id);
   ASSERT_TRUE(skill.ok()) << skill.error();
   EXPECT_EQ(skill->files, (std::vector<SkillAsset>{{"a.md", "A"}, {"sub/b.sh", "echo"}}));
 
@@ -233,7 +240,7 @@ TEST_F(CatalogFetchTest, FailsWithTheDownloadErrorOfTheSkillFile) {
   tree("main", {"pdf/SKILL.md"});
   tree("master", {"pdf/SKILL.md"});
   file("master", "pdf/SKILL.md", "never asked");
-  auto skill = fetch_skill_md(app_, "o/r/pdf");
+  auto skill = fetch("o/r/pdf");
   ASSERT_FALSE(skill.ok());
   EXPECT_TRUE(skill.error().starts_with("download falhou: ")) << skill.error();
   for (const auto& d : downloads()) EXPECT_EQ(d.key, "main:pdf/SKILL.md");
@@ -242,7 +249,7 @@ TEST_F(CatalogFetchTest, FailsWithTheDownloadErrorOfTheSkillFile) {
 TEST_F(CatalogFetchTest, RefusesASkillFileThatIsNotUtf8) {
   tree("main", {"pdf/SKILL.md"});
   file("main", "pdf/SKILL.md", "ok \xc3\x28 no");
-  auto skill = fetch_skill_md(app_, "o/r/pdf");
+  auto skill = fetch("o/r/pdf");
   ASSERT_FALSE(skill.ok());
   EXPECT_TRUE(skill.error().starts_with("conteúdo inválido: ")) << skill.error();
 }

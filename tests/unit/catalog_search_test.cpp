@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/await_outcome.h"
 #include "support/loopback_https.h"
 
 namespace corvantis {
@@ -30,6 +31,11 @@ class CatalogSearchTest : public ::testing::Test {
     http_testing::clear_cache();
   }
 
+  Result<std::vector<CatalogSkill>> search(std::string_view query) {
+    return testing::await_outcome<std::vector<CatalogSkill>>(
+        [&](Then<std::vector<CatalogSkill>> done) { search_skills(query, {}, done); });
+  }
+
   LoopbackHttps https_;
   std::mutex mutex_;
   std::string body_;
@@ -50,7 +56,7 @@ TEST_F(CatalogSearchTest, SendsTheTrimmedQueryPercentEncoded) {
       {"\u3000日本\u00a0", "/api/search?q=%E6%97%A5%E6%9C%AC"},
   };
   for (const auto& c : cases) {
-    auto hits = search_skills(c.query);
+    auto hits = search(c.query);
     ASSERT_TRUE(hits.ok()) << c.query << ": " << hits.error();
     const auto log = https_.requests();
     ASSERT_FALSE(log.empty());
@@ -63,7 +69,7 @@ TEST_F(CatalogSearchTest, SendsTheTrimmedQueryPercentEncoded) {
 TEST_F(CatalogSearchTest, ABlankQueryGivesNoHitsWithoutARequest) {
   serve(R"({"skills":[{"id":"a/b/c"}]})");
   for (const char* query : {"", "   \t ", "\u2003\n"}) {
-    auto hits = search_skills(query);
+    auto hits = search(query);
     ASSERT_TRUE(hits.ok());
     EXPECT_TRUE(hits->empty());
   }
@@ -76,7 +82,7 @@ TEST_F(CatalogSearchTest, KeepsTheFirstSixtyHitsInOrder) {
     skills.push_back({{"id", "o/r/s" + std::to_string(i)}, {"name", "n"}, {"installs", i}, {"source", "o/r"}});
   }
   serve(nlohmann::json{{"skills", skills}, {"count", 75}}.dump());
-  auto hits = search_skills("many");
+  auto hits = search("many");
   ASSERT_TRUE(hits.ok()) << hits.error();
   ASSERT_EQ(hits->size(), 60u);
   EXPECT_EQ(hits->front(), (CatalogSkill{"o/r/s0", "n", 0, "o/r"}));
@@ -99,7 +105,7 @@ TEST_F(CatalogSearchTest, UnexpectedShapesGiveNoHitsOrDefaultRecords) {
   };
   for (const auto& c : cases) {
     serve(c.body);
-    auto hits = search_skills("q");
+    auto hits = search("q");
     ASSERT_TRUE(hits.ok()) << c.body << ": " << hits.error();
     EXPECT_EQ(*hits, c.hits) << c.body;
   }
@@ -125,7 +131,7 @@ TEST_F(CatalogSearchTest, TakesOnlyIntegersWithinTheSignedRangeAsInstalls) {
   };
   for (const auto& c : cases) {
     serve(std::string(R"({"skills":[{"installs":)") + c.installs + "}]}");
-    auto hits = search_skills("q");
+    auto hits = search("q");
     ASSERT_TRUE(hits.ok()) << c.installs << ": " << hits.error();
     ASSERT_EQ(hits->size(), 1u);
     EXPECT_EQ(hits->front().installs, c.expected) << c.installs;
@@ -135,7 +141,7 @@ TEST_F(CatalogSearchTest, TakesOnlyIntegersWithinTheSignedRangeAsInstalls) {
 TEST_F(CatalogSearchTest, RefusesABodyThatIsNotJson) {
   for (const char* body : {"<html>busy</html>", "", R"({"skills":[)", "{\"a\":\"\xff\"}"}) {
     serve(body);
-    auto hits = search_skills("q");
+    auto hits = search("q");
     ASSERT_FALSE(hits.ok()) << body;
     EXPECT_TRUE(hits.error().starts_with("resposta inválida: ")) << hits.error();
   }
@@ -143,7 +149,7 @@ TEST_F(CatalogSearchTest, RefusesABodyThatIsNotJson) {
 
 TEST_F(CatalogSearchTest, PassesDownloadFailuresOnUnchanged) {
   serve("busy", 503);
-  auto hits = search_skills("q");
+  auto hits = search("q");
   ASSERT_FALSE(hits.ok());
   EXPECT_TRUE(hits.error().starts_with("download falhou: ")) << hits.error();
 }

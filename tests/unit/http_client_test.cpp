@@ -7,6 +7,7 @@
 #include <string>
 
 #include "skills/http_testing.h"
+#include "support/await_outcome.h"
 #include "support/loopback_https.h"
 
 namespace corvantis {
@@ -28,7 +29,7 @@ class HttpClientTest : public ::testing::Test {
   Result<std::string> get(std::string_view url) {
     auto client = http_client();
     if (!client) return Error{client.error()};
-    return bounded_get(*client, url);
+    return testing::await_outcome<std::string>([&](Then<std::string> done) { bounded_get(*client, url, done); });
   }
 
   LoopbackHttps https_;

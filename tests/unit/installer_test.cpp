@@ -138,7 +138,7 @@ TEST_F(InstallerTest, RefusesToInstallOverAnExistingFolder) {
 
 TEST_F(InstallerTest, ABadCompanionPathLeavesNoTrace) {
   const std::string cases[] = {
-      "/tmp/x", "a/../b", "..", "../escape", "", "a//b", "a/", "a\\b", "..\\x", std::string("a\0b", 3), ".", "./",
+      "/tmp/x", "a/../b", "..", "../escape", "a/..", "", std::string("a\0b", 3), ".", "./", ".//",
   };
   const auto before = testing::snapshot(home_.path());
   for (const auto& bad : cases) {
@@ -148,6 +148,25 @@ TEST_F(InstallerTest, ABadCompanionPathLeavesNoTrace) {
     EXPECT_EQ(testing::snapshot(home_.path()), before) << bad;
   }
   EXPECT_FALSE(fs::exists("/tmp/x") && read("/tmp/x") == "evil");
+}
+
+// A backslash is an ordinary file-name character on Linux and an empty
+// component adds nothing, so such a repository installs like any other.
+TEST_F(InstallerTest, AcceptsBackslashesAndEmptyComponentsInCompanionPaths) {
+  const struct {
+    const char* path;
+    const char* lands_at;
+  } cases[] = {
+      {"a\\b.txt", "a\\b.txt"},
+      {"..\\x", "..\\x"},
+      {"docs//ref.md", "docs/ref.md"},
+      {"deep/./er//notes.md", "deep/er/notes.md"},
+  };
+  std::vector<SkillAsset> files;
+  for (const auto& c : cases) files.push_back({c.path, std::string("from ") + c.path});
+  auto path = install("odd", files);
+  ASSERT_TRUE(path.ok()) << path.error();
+  for (const auto& c : cases) EXPECT_EQ(read(root_ / "odd" / c.lands_at), std::string("from ") + c.path) << c.path;
 }
 
 TEST_F(InstallerTest, AFailedCompanionWriteRemovesTheTemporaryFolder) {
