@@ -45,7 +45,17 @@ const untilCard = (app, name, check, what) =>
 
 async function openHygiene(app) {
   await (await app.browser.$('aside button[title="Hygiene"]')).click();
-  await waitFor(() => app.browser.execute(() => !!document.querySelector("[data-testid=hygiene-page]")), "the hygiene screen");
+  // Clicks aim at where a button is, so the pane must have risen into place.
+  await waitFor(
+    () =>
+      app.browser.execute(() => {
+        const pane = document.querySelector("[data-testid=hygiene-page]");
+        if (!pane) return false;
+        const { opacity, transform } = getComputedStyle(pane);
+        return opacity === "1" && (transform === "none" || transform === "matrix(1, 0, 0, 1, 0, 0)");
+      }),
+    "the hygiene screen in place",
+  );
 }
 
 // Every status text the page shows from now on (toasts and the refresh notice).

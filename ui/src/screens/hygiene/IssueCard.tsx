@@ -95,7 +95,7 @@ export function IssueCard({ issue }: { issue: InventoryIssue }) {
                 <span className={`${PILL} border-[#30d158]/30 bg-[#30d158]/10 text-[#5fe07f]`}>{t("hy.canonicalSuggested")}</span>
               )}
               {hold && (
-                <span data-hold={hold} className={`${PILL} border-[#ff9f0a]/25 bg-[#ff9f0a]/10 text-[#ffc266]`}>
+                <span className={`${PILL} border-[#ff9f0a]/25 bg-[#ff9f0a]/10 text-[#ffc266]`}>
                   {t(HOLD_TEXT[hold])}
                 </span>
               )}
