@@ -14,7 +14,8 @@ after(async () => {
 });
 
 // Runs in the page before its scripts: a shell whose answers follow `disk`.
-// Removals take locations out of the diagnosis; an install adds a skill.
+// Removals take skills off the disk and locations out of the diagnosis; an
+// install adds a skill.
 function scriptedShell(disk) {
   const listeners = {};
   const emit = (name, payload) => (listeners[name] ?? []).forEach((handler) => handler(payload));
@@ -27,6 +28,7 @@ function scriptedShell(disk) {
     list_destinations: () => disk.destinations,
     watch_skills: () => null,
     remove_skill: ({ path }) => {
+      disk.skills = disk.skills.filter((s) => s.path !== path);
       for (const issue of disk.report.issues) issue.locations = issue.locations.filter((l) => l !== path);
       disk.report.issues = disk.report.issues.filter((issue) => issue.locations.length > 1);
       return null;
@@ -75,8 +77,11 @@ const callsOf = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) =>
 
 describe("hygiene screen", () => {
   const loc = (root) => `${HOME}/${root}/pdf-extract/SKILL.md`;
+  const found = (path) => ({ id: path, name: path.split("/").at(-2), description: "", version: "", tools: ["Global"], path, mtime_ms: 1, size_bytes: 9216, content: "" });
   const disk = {
-    skills: [],
+    skills: [".agents", ".claude", ".cursor"].map((dot) => found(loc(`${dot}/skills`))).concat(
+      [".agents", ".codex"].map((dot) => found(`${HOME}/${dot}/skills/code-review/SKILL.md`)),
+    ),
     destinations: [],
     report: {
       total_skills: 41,

@@ -18,12 +18,20 @@ function report(issues: unknown[] = [], orphans: unknown[] = []) {
   return { total_skills: 7, total_bytes: 20480, issues, orphans };
 }
 
+// Scanned records: each found under `path`, its file canonically at `id`.
+type Found = { path: string; id?: string };
+const discovered = (found: Found[]) =>
+  found.map(({ path, id = path }) => ({ id, name: "pdf", path, tools: ["Global"], mtime_ms: 1, size_bytes: 1024 }));
+const uiSkills = (found: Found[]) =>
+  found.map(({ path, id = path }) => ({ id, name: "pdf", description: "", version: "", tools: ["global" as const], path, mtimeMs: 1, sizeBytes: 1024, content: "" }));
+
 let shell: FakeShell;
 let diagnosis: ReturnType<typeof report>;
+let onDisk: Found[];
 
 function setup(handlers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
   shell = installFakeShell({
-    scan_skills: () => [],
+    scan_skills: () => discovered(onDisk),
     get_custom_folders: () => [],
     diagnose_inventory: () => diagnosis,
     remove_skill: () => null,
@@ -40,6 +48,8 @@ beforeEach(() => {
   localStorage.clear();
   useAppStore.setState(initial, true);
   diagnosis = report();
+  onDisk = [{ path: A }, { path: B }, { path: C }];
+  useAppStore.setState({ skills: uiSkills(onDisk) });
 });
 
 afterEach(() => shell?.uninstall());
@@ -100,16 +110,36 @@ describe("HygienePage", () => {
   });
 
   it.each([
-    ["the same text twice", [A, A], [{ id: A, path: A }]],
-    ["a linked second text of the same file", [A, "/h/link/pdf/SKILL.md"], [{ id: A, path: A }, { id: A, path: "/h/link/pdf/SKILL.md" }]],
-  ])("offers nothing to remove for %s", (_name, locations, records) => {
+    ["the same text twice", [A, A], [{ path: A }], null],
+    ["a linked second text of the same file", [A, "/h/link/pdf/SKILL.md"], [{ path: A }, { path: "/h/link/pdf/SKILL.md", id: A }], "same file as the kept copy"],
+    ["a copy whose folder holds the kept one", ["/h/p/skills/pdf/SKILL.md", A], [{ path: "/h/p/skills/pdf/SKILL.md", id: "/h/.agents/skills/SKILL.md" }, { path: A }], "contains the kept copy"],
+  ])("offers nothing to remove for %s", (_name, locations, found, hold) => {
     useAppStore.setState({
-      skills: records.map((r) => ({ ...r, name: "pdf", description: "", version: "", tools: ["global"], mtimeMs: 0, sizeBytes: 0, content: "" })),
+      skills: uiSkills(found),
       inventory: { totalSkills: 2, totalBytes: 0, issues: [{ name: "pdf", kind: "duplicate", locations, sizeBytes: 0, canonical: A }], orphans: [] },
     });
     setup();
     expect(removeButton()).toHaveTextContent("Remove other 0");
     expect(removeButton()).toBeDisabled();
+    const other = locations.find((l) => l !== A);
+    if (hold && other) expect(screen.getByRole("radio", { name: new RegExp(other) })).toHaveTextContent(hold);
+  });
+
+  it("judges the removal by a scan made on pressing: a copy since linked to the kept one is held back", async () => {
+    // Shown from an earlier scan: two separate files. On disk by now, A is a
+    // link to B's folder, and the scan finds the one file under A's text.
+    useAppStore.setState({ inventory: { totalSkills: 2, totalBytes: 0, issues: [{ name: "pdf", kind: "duplicate", locations: [A, B], sizeBytes: 0, canonical: B }], orphans: [] } });
+    diagnosis = report([issue([A, B], B)]);
+    onDisk = [{ path: A, id: B }];
+    const user = setup();
+    expect(removeButton()).toHaveTextContent("Remove other 1");
+    await user.click(removeButton());
+    await waitFor(() => expect(shell.callsOf("diagnose_inventory")).toHaveLength(1));
+    expect(shell.callsOf("scan_skills")).toHaveLength(1);
+    expect(shell.callsOf("remove_skill")).toEqual([]);
+    expect(useAppStore.getState().toast).toBeNull();
+    expect(screen.getByRole("radio", { name: new RegExp(A) })).toHaveTextContent("same file as the kept copy");
+    expect(removeButton()).toHaveTextContent("Remove other 0");
   });
 
   it("reveals and removes an orphan without a ZIP copy; a failure leaves the row", async () => {

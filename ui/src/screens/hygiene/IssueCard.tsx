@@ -2,7 +2,7 @@ import { Check, LoaderCircle, Trash2 } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useI18n } from "../../i18n";
 import { formatBytes } from "../../lib/format";
-import { canonicalByPath, initialKept, isSameFileAsKept, otherLocations } from "../../lib/hygiene";
+import { initialKept, planRemoval, type HoldReason } from "../../lib/hygiene";
 import { useAppStore, type InventoryIssue } from "../../store";
 
 const KIND_PILL = {
@@ -12,29 +12,43 @@ const KIND_PILL = {
 
 const PILL = "shrink-0 rounded-full border px-1.5 py-px text-[10px] font-medium";
 
+const HOLD_TEXT: Record<HoldReason, string> = {
+  sameFile: "hy.sameFile",
+  containsKept: "hy.containsKept",
+  notFound: "hy.notFound",
+  keptNotFound: "hy.keptNotFound",
+};
+
 /**
  * One group of same-named copies: the user keeps one and removes the others
- * in one go, each after the previous removal and its rescan answered.
+ * in one go, each after the previous removal and its rescan answered. A copy
+ * that would take the kept one with it is held back and says why.
  */
 export function IssueCard({ issue }: { issue: InventoryIssue }) {
   const { t } = useI18n();
   const skills = useAppStore((s) => s.skills);
   const removeSkill = useAppStore((s) => s.removeSkill);
   const diagnoseInventory = useAppStore((s) => s.diagnoseInventory);
+  const scan = useAppStore((s) => s.scan);
   const [kept, setKept] = useState(() => initialKept(issue));
   const [archive, setArchive] = useState(false);
   const [busy, setBusy] = useState(false);
 
-  const canonical = useMemo(() => canonicalByPath(skills), [skills]);
-  const others = otherLocations(issue.locations, kept, canonical);
+  const plan = useMemo(() => planRemoval(issue.locations, kept, skills), [issue.locations, kept, skills]);
   const divergent = issue.kind === "divergent";
 
   async function removeOthers() {
-    if (others.length === 0) return;
-    const targets = others;
+    if (plan.remove.length === 0) return;
     setBusy(true);
-    for (const location of targets) {
-      if (!(await removeSkill(location, archive))) break;
+    // The card may be stale (a folder swapped for a link outside the program
+    // is not reported), so the removals are judged against a scan made now;
+    // without one nothing is removed.
+    await scan();
+    const fresh = useAppStore.getState();
+    if (fresh.scanError === null) {
+      for (const location of planRemoval(issue.locations, kept, fresh.skills).remove) {
+        if (!(await removeSkill(location, archive))) break;
+      }
     }
     await diagnoseInventory();
     setBusy(false);
@@ -55,6 +69,7 @@ export function IssueCard({ issue }: { issue: InventoryIssue }) {
       <div role="radiogroup" aria-label={issue.name} className="flex flex-col gap-1">
         {issue.locations.map((location, i) => {
           const chosen = location === kept;
+          const hold = plan.held.get(location);
           return (
             <button
               // Locations may repeat as text, so the index tells the buttons apart.
@@ -79,8 +94,10 @@ export function IssueCard({ issue }: { issue: InventoryIssue }) {
               {location === issue.canonical && (
                 <span className={`${PILL} border-[#30d158]/30 bg-[#30d158]/10 text-[#5fe07f]`}>{t("hy.canonicalSuggested")}</span>
               )}
-              {isSameFileAsKept(location, kept, canonical) && (
-                <span className={`${PILL} border-[var(--hairline)] text-[var(--text-tertiary)]`}>{t("hy.sameFile")}</span>
+              {hold && (
+                <span className={`${PILL} border-[#ff9f0a]/25 bg-[#ff9f0a]/10 text-[#ffc266]`}>
+                  {t(HOLD_TEXT[hold])}
+                </span>
               )}
             </button>
           );
@@ -94,7 +111,7 @@ export function IssueCard({ issue }: { issue: InventoryIssue }) {
         <button
           type="button"
           onClick={() => void removeOthers()}
-          disabled={busy || others.length === 0}
+          disabled={busy || plan.remove.length === 0}
           className="ml-auto flex h-7 items-center gap-1.5 rounded-full border border-[#ff453a]/35 bg-[#ff453a]/10 px-3 text-[12px] font-medium text-[#ff8079] transition-colors hover:bg-[#ff453a]/20 disabled:cursor-default disabled:opacity-40"
         >
           {busy ? (
@@ -102,7 +119,7 @@ export function IssueCard({ issue }: { issue: InventoryIssue }) {
           ) : (
             <Trash2 size={13} strokeWidth={1.8} aria-hidden="true" />
           )}
-          {t("hy.removeOthers", { n: others.length })}
+          {t("hy.removeOthers", { n: plan.remove.length })}
         </button>
       </div>
     </article>
