@@ -254,11 +254,6 @@ function DetailPane() {
                 {t("detail.saved")}
               </span>
             )}
-            {readError !== undefined && !fields.loaded && (
-              <span role="alert" title={readError} className="max-w-[24rem] truncate text-[#ff6961]">
-                {t("detail.cannotSave", { msg: readError })}
-              </span>
-            )}
             {saveStatus === "error" && (
               <span role="alert" className="text-[#ff6961]">
                 {t("detail.saveFailed")}
@@ -298,6 +293,13 @@ function DetailPane() {
             )}
           </span>
         </div>
+
+        {/* Saving waits for the text: without it the front matter alone would replace the file. */}
+        {readError !== undefined && !fields.loaded && (
+          <p role="alert" className="mt-1 text-right text-[11px] text-[#ff6961] select-text">
+            {t("detail.cannotSave", { msg: readError })}
+          </p>
+        )}
 
         <FieldsPanel
           rows={fields.rows}
