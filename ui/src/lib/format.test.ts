@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { estimateTokens, formatAge, formatBytes, formatInstalls, formatTokens } from "./format";
+import { estimateTokens, formatAge, formatBytes, formatInstalls, formatTokens, isJustNow } from "./format";
 
 const NOW = Date.parse("2026-09-08T12:00:00Z");
 const MIN = 60_000;
@@ -75,6 +75,7 @@ describe("formatAge", () => {
   ])("writes an age of %d ms as %s in English and %s in Portuguese", (age, en, pt) => {
     expect(formatAge(NOW - age, "en", NOW)).toBe(en);
     expect(formatAge(NOW - age, "pt-BR", NOW)).toBe(pt);
+    expect(isJustNow(NOW - age, NOW)).toBe(en === "now");
   });
 
   it("speaks English when no language is given", () => {

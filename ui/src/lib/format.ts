@@ -20,10 +20,17 @@ export function formatBytes(bytes: number): string {
   return `${Math.round(bytes)} B`;
 }
 
+const ageMinutes = (ms: number, now: number) => Math.floor((now - ms) / 60_000);
+
+/** The time is less than a minute old, or in the future: `formatAge` says "now". */
+export function isJustNow(ms: number, now: number = Date.now()): boolean {
+  return ageMinutes(ms, now) < 1;
+}
+
 /** Age of a time in ms since the epoch; a time in the future counts as now. */
 export function formatAge(ms: number, lang: Lang = "en", now: number = Date.now()): string {
   const pt = lang === "pt-BR";
-  const m = Math.floor((now - ms) / 60_000);
+  const m = ageMinutes(ms, now);
   if (m < 1) return pt ? "agora" : "now";
   if (m < 60) return `${m}min`;
   const h = Math.floor(m / 60);

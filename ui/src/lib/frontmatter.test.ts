@@ -4,7 +4,9 @@ import {
   parseFrontMatter,
   serializeFrontMatter,
   withFrontMatterField,
-  withFrontMatterFirstLine,
+  withFrontMatterValue,
+  lineBreakOf,
+  withLineBreak,
   type FrontMatterRow,
 } from "./frontmatter";
 
@@ -124,13 +126,38 @@ describe("fields", () => {
 
   it.each<[string, string, string, string]>([
     ["a one-line value", "---\nname: a\n---\n", "b", "---\nname: b\n---\n\n"],
+    [
+      "a folded value",
+      "---\nname: >\n  Folded Name\ndescription: d\n---\nb\n",
+      "New",
+      "---\nname: New\ndescription: d\n---\n\nb\n",
+    ],
+    ["a list that starts on the next line", "---\nname:\n  - a\n---\n", "b", "---\nname: b\n---\n\n"],
+    [
+      "a literal block with a blank line inside, then a comment",
+      "---\nname: |\n  one\n\n  two\n\n# note\nx: 1\n---\n",
+      "b",
+      "---\nname: b\n\n# note\nx: 1\n---\n\n",
+    ],
     ["a comment under the name", "---\nname: a\n# note\nx: 1\n---\n", "b", "---\nname: b\n# note\nx: 1\n---\n\n"],
-    ["a value that starts on the next line", "---\nname:\n  - a\n---\n", "b", "---\nname: b\n  - a\n---\n\n"],
-    ["an emptied first line", "---\nname: a\n\nx: 1\n---\n", "", "---\nname:\n\nx: 1\n---\n\n"],
+    ["a list item at the margin", "---\nname: a\n- item\n  more\n---\n", "b", "---\nname: b\n- item\n  more\n---\n\n"],
+    ["an emptied value", "---\nname: a\n\nx: 1\n---\n", "", "---\nname:\n\nx: 1\n---\n\n"],
     ["no name row yet", "---\nx: 1\n---\n", "b", "---\nx: 1\nname: b\n---\n\n"],
-  ])("replaces only the first line of a value: %s", (_, text, value, saved) => {
+  ])("replaces the whole value, keeping the lines at the margin under it: %s", (_, text, value, saved) => {
     const { rows, body } = parseFrontMatter(text);
-    expect(serializeFrontMatter(withFrontMatterFirstLine(rows, "name", value), body)).toBe(saved);
+    expect(serializeFrontMatter(withFrontMatterValue(rows, "name", value), body)).toBe(saved);
+  });
+
+  it.each<[string, string, "\r\n" | "\n", string, string]>([
+    ["every break CR LF", "\r\nline1\r\nline2\r\n", "\r\n", "\nline1\nline2\nZ", "\r\nline1\r\nline2\r\nZ"],
+    ["line feeds", "a\nb\n", "\n", "a\nb\nZ", "a\nb\nZ"],
+    ["mixed", "a\r\nb\n", "\n", "a\nb\nZ", "a\nb\nZ"],
+    ["a lone line feed first", "\na\r\n", "\n", "\na\nZ", "\na\nZ"],
+    ["no break", "a", "\n", "a\nZ", "a\nZ"],
+  ])("keeps a body's line breaks through an edit: %s", (_, read, lineBreak, typed, saved) => {
+    expect(lineBreakOf(read)).toBe(lineBreak);
+    expect(withLineBreak(typed, lineBreakOf(read))).toBe(saved);
+    expect(withLineBreak(read, lineBreakOf(read))).toBe(read);
   });
 
   it("puts a new block in front of a text without front matter when a name is typed", () => {

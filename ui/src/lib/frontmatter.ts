@@ -71,12 +71,34 @@ export function firstLine(raw: string): string {
   return at < 0 ? raw : raw.slice(0, at);
 }
 
+/** A line that stands at the left margin: a comment, a list item, a stray word. */
+const atMargin = (line: string) => line.trim() !== "" && !/^[ \t]/.test(line);
+
 /**
- * A copy of `rows` whose key row named `key` has `value` as its first line;
- * the lines that continue the row (a comment, a list, a blank line) stay.
+ * A copy of `rows` whose key row named `key` holds `value` in place of its
+ * whole value, the indented lines that continue it (block-scalar text, an
+ * indented list) included. Lines under the value that stand at the left
+ * margin (a comment, a stray list item) are no part of it and stay, with
+ * everything after them.
  */
-export function withFrontMatterFirstLine(rows: readonly FrontMatterRow[], key: string, value: string): FrontMatterRow[] {
-  const raw = frontMatterField(rows, key);
-  const at = raw.indexOf("\n");
-  return withFrontMatterField(rows, key, at < 0 ? value : value + raw.slice(at));
+export function withFrontMatterValue(rows: readonly FrontMatterRow[], key: string, value: string): FrontMatterRow[] {
+  const rest = frontMatterField(rows, key).split("\n").slice(1);
+  let end = rest.findIndex(atMargin);
+  if (end < 0) end = rest.length;
+  let last = end - 1;
+  while (last >= 0 && rest[last].trim() === "") last--;
+  return withFrontMatterField(rows, key, [value, ...rest.slice(last + 1)].join("\n"));
+}
+
+/** "\r\n" when every line break of `text` is a carriage return and a line feed, else "\n". */
+export function lineBreakOf(text: string): "\r\n" | "\n" {
+  return /\r\n/.test(text) && !/(^|[^\r])\n/.test(text) ? "\r\n" : "\n";
+}
+
+/**
+ * Text from a text area (whose line breaks are always line feeds) written
+ * with `lineBreak`, so an edit keeps the line endings of the text it edits.
+ */
+export function withLineBreak(text: string, lineBreak: "\r\n" | "\n"): string {
+  return lineBreak === "\n" ? text : text.replace(/\r?\n/g, lineBreak);
 }

@@ -95,6 +95,8 @@ export interface State {
   destinations: Destination[];
   inventory: Inventory | null;
   collections: Collection[];
+  /** Skill file path to the text of its last failed read; gone once a read succeeds. */
+  readErrors: Record<string, string>;
 }
 
 export interface Actions {

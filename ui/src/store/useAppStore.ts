@@ -64,6 +64,7 @@ export function initialState(): State {
     destinations: [],
     inventory: null,
     collections: collectionsFrom(readJson(COLLECTIONS_KEY, [], Array.isArray)),
+    readErrors: {},
   };
 }
 
@@ -263,10 +264,14 @@ export const useAppStore = create<AppStore>()((set, get) => {
         const raw = await invoke("read_skill", { path });
         content = typeof raw === "string" ? raw : String(raw ?? "");
       } catch (e) {
-        get().showToast(`Erro ao ler skill: ${errorText(e)}`);
+        const message = errorText(e);
+        set({ readErrors: { ...get().readErrors, [path]: message } });
+        get().showToast(`Erro ao ler skill: ${message}`);
         return null;
       }
-      set({ skills: withContent(get().skills, path, content) });
+      const readErrors = { ...get().readErrors };
+      delete readErrors[path];
+      set({ skills: withContent(get().skills, path, content), readErrors });
       return content;
     },
 

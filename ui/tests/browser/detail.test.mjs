@@ -66,7 +66,7 @@ describe("a sample skill in demo mode", () => {
     await detail.getByRole("button", { name: "Pré-visualizar" }).waitFor();
     await detail.getByRole("button", { name: "Salvar" }).waitFor();
     await detail.getByText(/^modificado \d+mes atrás$/).waitFor();
-    await detail.getByRole("button", { name: "Mais 1 campos" }).click();
+    await detail.getByRole("button", { name: "Mais 1 campo" }).click();
     const box = await detail.boundingBox();
     const save = await detail.getByRole("button", { name: "Salvar" }).boundingBox();
     assert.ok(save.x + save.width <= box.x + box.width, "the Save button stays inside the pane");
@@ -127,7 +127,7 @@ describe("a skill inside the shell", () => {
     const detail = pane(page);
     await detail.locator(".md-body h1", { hasText: "PDF tools" }).waitFor();
 
-    await detail.getByRole("button", { name: "1 more fields" }).click();
+    await detail.getByRole("button", { name: "1 more field" }).click();
     assert.equal(await detail.getByRole("textbox", { name: "Value" }).inputValue(), "MIT");
     await detail.getByRole("textbox", { name: "Description" }).fill("Reads and splits PDFs");
     await detail.getByText("unsaved").waitFor();

@@ -34,6 +34,13 @@ describe("sidebar, spotlight and list in demo mode", () => {
     assert.equal(await page.locator("[data-testid=skill-list] h2").textContent(), "All Skills · “sql”");
     await page.waitForTimeout(400);
     await h.screenshot(page, "spotlight-open");
+    // The list behind the box is blurred, as every glass surface is.
+    const blurs = await page.evaluate(() =>
+      [".sidebar", ".glass-panel", ".spotlight-overlay", ".spotlight-box"].map(
+        (sel) => `${sel} ${getComputedStyle(document.querySelector(sel)).backdropFilter}`,
+      ),
+    );
+    for (const blur of blurs) assert.match(blur, / blur\(/);
 
     await page.keyboard.press("ArrowDown");
     const second = await page.getByRole("option").nth(1).locator("span span").first().textContent();

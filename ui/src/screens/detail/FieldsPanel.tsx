@@ -30,7 +30,7 @@ export function FieldsPanel({ rows, open, onToggle, onChange, onRemove, onAdd }:
         className="inline-flex items-center gap-1 rounded-md px-1 text-[11px] font-medium text-[var(--text-secondary)] hover:text-white"
       >
         <Chevron size={13} aria-hidden="true" />
-        {t("detail.moreFields", { n: count })}
+        {t(count === 1 ? "detail.moreField" : "detail.moreFields", { n: count })}
       </button>
       {open && (
         <div className="mt-2 flex max-h-[38vh] flex-col gap-2 overflow-y-auto pr-1" data-testid="further-fields">

@@ -79,19 +79,31 @@ describe("loading", () => {
     expect(shell.current!.callsOf("read_skill")).toHaveLength(1);
   });
 
-  it("never saves over a text it could not read: the file's body would be lost", async () => {
+  it.each([
+    ["en", "Skill name", "Save", "This file cannot be saved here: busy"],
+    ["pt-BR", "Nome da skill", "Salvar", "Este arquivo não pode ser salvo aqui: busy"],
+  ])("never saves over a text it could not read, and says why beside Save (%s)", async (lang, name, save, why) => {
+    localStorage.setItem("corvantis.lang", lang);
     const user = openInShell(pdf(), TEXT, {
       read_skill: () => {
         throw "busy";
       },
     });
     await waitFor(() => expect(useAppStore.getState().toast).toBe("Erro ao ler skill: busy"));
-    await user.type(nameInput(), "-x");
-    expect(saveButton()).toBeDisabled();
+    expect(await screen.findByRole("alert")).toHaveTextContent(why);
+    await user.type(screen.getByRole("textbox", { name }), "-x");
+    expect(screen.getByRole("button", { name: save })).toBeDisabled();
     await act(async () => {
       fireEvent.keyDown(window, { key: "s", ctrlKey: true });
     });
     expect(shell.current!.callsOf("save_skill")).toHaveLength(0);
+    expect(screen.getByRole("alert")).toHaveTextContent(why);
+  });
+
+  it("says nothing about saving once the text has been read", async () => {
+    openInShell(pdf());
+    await loaded();
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
   });
 
   it("takes the text that arrives over edits typed before it, so the saved text keeps its body", async () => {
@@ -208,7 +220,7 @@ describe("editing and saving", () => {
 
   it("saves the body alone once every row is removed", async () => {
     const user = openInShell(makeSkill({ name: "x", path: PATH }), "---\nlicense: MIT\n---\nbody");
-    await user.click(await screen.findByRole("button", { name: "1 more fields" }));
+    await user.click(await screen.findByRole("button", { name: "1 more field" }));
     await user.click(screen.getByRole("button", { name: "Remove field" }));
     await user.click(saveButton());
     expect(shell.current!.callsOf("save_skill")[0].content).toBe("body");
@@ -256,6 +268,31 @@ describe("editing and saving", () => {
   });
 });
 
+describe("texts of the header", () => {
+  it.each([
+    ["en", 20_000, "modified now"],
+    ["en", 5 * 60_000, "modified 5min ago"],
+    ["pt-BR", 20_000, "modificado agora"],
+    ["pt-BR", 5 * 60_000, "modificado 5min atrás"],
+  ])("tells the age of the file (%s, %i ms old)", (lang, age, text) => {
+    localStorage.setItem("corvantis.lang", lang);
+    useAppStore.setState({ skills: [{ ...pdf(), mtimeMs: Date.now() - age }], demo: true, loading: false });
+    renderWithRoute(<SkillDetail />, skillRoute(PATH));
+    expect(screen.getByText(text)).toBeInTheDocument();
+  });
+
+  it.each([
+    ["en", "---\nname: a\nx: 1\n---\n", "1 more field"],
+    ["en", "---\nname: a\nx: 1\ny: 2\n---\n", "2 more fields"],
+    ["pt-BR", "---\nname: a\nx: 1\n---\n", "Mais 1 campo"],
+    ["pt-BR", "---\nname: a\nx: 1\ny: 2\n---\n", "Mais 2 campos"],
+  ])("counts the further fields (%s) of %j", async (lang, text, label) => {
+    localStorage.setItem("corvantis.lang", lang);
+    openInShell(pdf(), text);
+    expect(await screen.findByRole("button", { name: label })).toBeInTheDocument();
+  });
+});
+
 describe("unsaved edits and the list", () => {
   async function dirtyPane() {
     const user = openInShell(pdf());
@@ -299,19 +336,25 @@ describe("unsaved edits and the list", () => {
     expect(screen.queryByText("unsaved")).not.toBeInTheDocument();
   });
 
-  it("Save switches after a successful save and stays when it fails", async () => {
+  it.each<[string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]>([
+    ["its Save button", (user) => user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Save" }))],
+    ["Ctrl+S", (user) => user.keyboard("{Control>}s{/Control}")],
+  ])("%s saves and switches, and stays when the save fails", async (_, pressSave) => {
     const user = await dirtyPane();
     const failing = () => {
       throw "no";
     };
     shell.current!.handlers.save_skill = failing;
     requestNavigation("other");
-    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Save" }));
+    await pressSave(user);
+    await waitFor(() => expect(screen.getByText("Failed to save")).toBeInTheDocument());
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     expect(path()).toBe(skillRoute(PATH));
     shell.current!.handlers.save_skill = () => null;
-    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Save" }));
+    await pressSave(user);
     await waitFor(() => expect(path()).toBe(skillRoute("other")));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(shell.current!.callsOf("save_skill")).toHaveLength(2);
   });
 
   it("objects to unloading while dirty inside the shell", async () => {

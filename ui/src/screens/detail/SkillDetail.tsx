@@ -12,7 +12,7 @@ import { useNavigate } from "react-router";
 import { skillRoute, useRouteSkillId } from "../../app/routeSkillId";
 import { SegmentedControl } from "../../components/SegmentedControl";
 import { useI18n } from "../../i18n";
-import { formatAge, formatBytes } from "../../lib/format";
+import { formatAge, formatBytes, isJustNow } from "../../lib/format";
 import { revealPath } from "../../lib/shell";
 import { skillParentFolderPath } from "../../lib/skillFiles";
 import { useAppStore } from "../../store";
@@ -67,6 +67,7 @@ function DetailPane() {
   const saveSkill = useAppStore((s) => s.saveSkill);
   const moveSkill = useAppStore((s) => s.moveSkill);
   const removeSkill = useAppStore((s) => s.removeSkill);
+  const readError = useAppStore((s) => (skill ? s.readErrors[skill.path] : undefined));
   const fields = useSkillFields(id, skill, demo);
   const paneId = useId();
 
@@ -81,8 +82,8 @@ function DetailPane() {
   const [archive, setArchive] = useState(false);
   const [pendingTarget, setPendingTarget] = useState<string | null>(null);
 
-  const latest = useRef({ skill, demo, dirty: fields.dirty, loaded: fields.loaded });
-  latest.current = { skill, demo, dirty: fields.dirty, loaded: fields.loaded };
+  const latest = useRef({ skill, demo, dirty: fields.dirty, loaded: fields.loaded, pendingTarget });
+  latest.current = { skill, demo, dirty: fields.dirty, loaded: fields.loaded, pendingTarget };
 
   const { text, markSaved } = fields;
   const save = useCallback(async (): Promise<boolean> => {
@@ -99,17 +100,33 @@ function DetailPane() {
     return ok;
   }, [saveSkill, text, markSaved]);
 
+  const switchTo = useCallback(
+    (target: string) => {
+      setPendingTarget(null);
+      navigate(skillRoute(target));
+    },
+    [navigate],
+  );
+  // The unsaved-changes dialog's Save: the switch waits for the save and
+  // does not happen when it fails, so the dialog stays with its error.
+  const saveAndSwitch = useCallback(async () => {
+    const target = latest.current.pendingTarget;
+    if ((await save()) && target !== null) switchTo(target);
+  }, [save, switchTo]);
+
   // Ctrl/Cmd+S belongs to the pane on the whole skills screen: the web view
-  // never gets it, even when there is nothing to save.
+  // never gets it, even when there is nothing to save. While the
+  // unsaved-changes dialog asks, it answers the dialog as its Save does.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (!(e.metaKey || e.ctrlKey) || (e.key !== "s" && e.key !== "S")) return;
       e.preventDefault();
-      if (latest.current.skill && latest.current.dirty) void save();
+      if (latest.current.pendingTarget !== null) void saveAndSwitch();
+      else if (latest.current.skill && latest.current.dirty) void save();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [save]);
+  }, [save, saveAndSwitch]);
 
   // The list asks before it opens a skill; unsaved edits hold it back.
   useEffect(() => {
@@ -138,10 +155,6 @@ function DetailPane() {
 
   if (!skill) return <EmptyPane />;
 
-  const switchTo = (target: string) => {
-    setPendingTarget(null);
-    navigate(skillRoute(target));
-  };
   const discard = () => {
     const target = pendingTarget;
     // Staying on the same skill: show its saved text again rather than
@@ -150,11 +163,6 @@ function DetailPane() {
     else markSaved();
     if (target !== null) switchTo(target);
   };
-  const saveAndSwitch = async () => {
-    const target = pendingTarget;
-    if ((await save()) && target !== null) switchTo(target);
-  };
-
   const confirmRemove = async () => {
     setRemoveStatus("loading");
     const ok = await removeSkill(skill.path, archive);
@@ -230,7 +238,11 @@ function DetailPane() {
 
         <div className="mt-2 flex flex-wrap items-center gap-x-2.5 gap-y-1.5 text-[11px] text-[var(--text-tertiary)] tabular-nums">
           <span title={skill.path}>{formatBytes(skill.sizeBytes)}</span>
-          <span>{t("detail.modifiedAgo", { t: formatAge(skill.mtimeMs, lang) })}</span>
+          <span>
+            {isJustNow(skill.mtimeMs)
+              ? t("detail.modifiedNow")
+              : t("detail.modifiedAgo", { t: formatAge(skill.mtimeMs, lang) })}
+          </span>
           <span className="max-w-[28rem] truncate rounded-md border border-[var(--hairline)] bg-black/25 px-1.5 py-[1px] font-mono text-[10.5px] text-[var(--text-secondary)] select-text">
             {skill.path}
           </span>
@@ -281,6 +293,13 @@ function DetailPane() {
             )}
           </span>
         </div>
+
+        {/* Saving waits for the text: without it the front matter alone would replace the file. */}
+        {readError !== undefined && !fields.loaded && (
+          <p role="alert" className="mt-1 text-right text-[11px] text-[#ff6961] select-text">
+            {t("detail.cannotSave", { msg: readError })}
+          </p>
+        )}
 
         <FieldsPanel
           rows={fields.rows}

@@ -7,10 +7,12 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import {
   firstLine,
   frontMatterField,
+  lineBreakOf,
   parseFrontMatter,
   serializeFrontMatter,
   withFrontMatterField,
-  withFrontMatterFirstLine,
+  withFrontMatterValue,
+  withLineBreak,
   type FrontMatterRow,
 } from "../../lib/frontmatter";
 import { recordSkillOpen, type UsageEntry } from "../../lib/usage";
@@ -51,6 +53,15 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
   const [dirty, setDirty] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const [usage, setUsage] = useState<UsageEntry>({ opens: 0, lastOpened: 0 });
+  // The text area hands back line feeds only. The body keeps them while it
+  // is edited (writing others back into the text area would move its caret)
+  // and is saved with the line breaks it was read with, so lines the user
+  // did not touch keep theirs.
+  const bodyLineBreak = useRef<"\r\n" | "\n">("\n");
+  const serialize = useCallback(
+    (r: readonly FrontMatterRow[], b: string) => serializeFrontMatter(r, withLineBreak(b, bodyLineBreak.current)),
+    [],
+  );
 
   const latest = useRef({ skill, rows, body, demo, dirty, loaded });
   latest.current = { skill, rows, body, demo, dirty, loaded };
@@ -58,6 +69,7 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
   const reset = useCallback((record: UiSkill | undefined) => {
     setRows([]);
     setBodyState("");
+    bodyLineBreak.current = "\n";
     setNameState(record?.name ?? "");
     setDescriptionState(record?.description ?? "");
     setDirty(false);
@@ -68,8 +80,8 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     const doc = parseFrontMatter(record.content);
     setRows(doc.rows);
     setBodyState(doc.body);
-    // The name input holds one line; lines that continue the name row are
-    // not part of it and are kept as they are when the name is edited.
+    bodyLineBreak.current = lineBreakOf(doc.body);
+    // The name input holds one line: the first of the name's value.
     setNameState(firstLine(frontMatterField(doc.rows, "name")) || record.name);
     setDescriptionState(frontMatterField(doc.rows, "description") || record.description);
     setDirty(false);
@@ -83,10 +95,10 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
   const arrive = useCallback(
     (record: UiSkill, sameSkill: boolean) => {
       const now = latest.current;
-      if (sameSkill && now.loaded && now.dirty && serializeFrontMatter(now.rows, now.body) !== record.content) return;
+      if (sameSkill && now.loaded && now.dirty && serialize(now.rows, now.body) !== record.content) return;
       derive(record);
     },
-    [derive],
+    [derive, serialize],
   );
 
   // What was shown when the fields were last derived: a new id counts an
@@ -120,7 +132,7 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
 
   const setName = useCallback((value: string) => {
     setNameState(value);
-    setRows((r) => withFrontMatterFirstLine(r, "name", value));
+    setRows((r) => withFrontMatterValue(r, "name", value));
     setDirty(true);
   }, []);
 
@@ -159,7 +171,7 @@ export function useSkillFields(id: string, skill: UiSkill | undefined, demo: boo
     else setDirty(false);
   }, [reset, derive]);
 
-  const text = useCallback(() => serializeFrontMatter(latest.current.rows, latest.current.body), []);
+  const text = useCallback(() => serialize(latest.current.rows, latest.current.body), [serialize]);
 
   return {
     rows,
