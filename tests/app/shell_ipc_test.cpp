@@ -107,8 +107,10 @@ TEST_F(Router, TheOpenerOpensPathsOnlyInsideTheSkillRoots) {
   const auto link = home_.path() / ".claude/skills/link";
   std::filesystem::create_directories(link.parent_path());
   std::filesystem::create_symlink(outside.parent_path(), link);
+  const auto inside = home_.write(".claude/skills/inside.txt", "x");
   for (const auto& path : {outside, link / "secret.txt", std::filesystem::path("relative/SKILL.md"),
-                           home_.path() / ".claude/skills/../../notes/secret.txt"}) {
+                           home_.path() / ".claude/skills/../../notes/secret.txt",
+                           std::filesystem::path(inside.string() + std::string("\0/x", 3))}) {
     EXPECT_EQ(call("shell:opener.open_path", {{"path", path.string()}}).error, "Path not allowed: " + path.string());
   }
 }
@@ -116,6 +118,9 @@ TEST_F(Router, TheOpenerOpensPathsOnlyInsideTheSkillRoots) {
 TEST_F(Router, RevealNeedsExistingPaths) {
   const auto missing = (home_.path() / "gone").string();
   EXPECT_EQ(call("shell:opener.reveal", {{"paths", {missing}}}).error, "path does not exist: " + missing);
+  // The system would read only the existing head before the NUL.
+  const auto nul = home_.write("here.txt", "x").string() + std::string("\0/gone", 6);
+  EXPECT_EQ(call("shell:opener.reveal", {{"path", nul}}).error, "path does not exist: " + nul);
   EXPECT_EQ(call("shell:opener.reveal").error, "missing `paths`: a list of texts is required");
 }
 
