@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "lib/commands.h"
+#include "shell/ipc.h"
 #include "support/fake_app.h"
+#include "support/file_text.h"
 #include "support/temp_home.h"
 #include "support/tree_snapshot.h"
 
@@ -305,6 +307,39 @@ TEST_F(DispatcherTest, RefusesAPathHoldingANulWithTheOperationsOwnText) {
   for (const auto& c : cases) EXPECT_EQ(refusal(call(c.command, c.args)), c.text) << c.command;
   EXPECT_EQ(corvantis::testing::snapshot(home.path()), before);
   EXPECT_TRUE(app->events().empty());
+}
+
+// What the call's text cannot give (a key named twice, a lone surrogate, a
+// number beyond range) is refused by the command that reads that key, with
+// its own text; keys that the command does not read are ignored as ever.
+TEST_F(DispatcherTest, RefusesAnArgumentTheCallTextCannotGiveWithItsKeysText) {
+  home.write(".claude/skills/alpha/SKILL.md", "alpha");
+  const std::string skill = (home.path() / ".claude/skills/alpha/SKILL.md").string();
+  struct Case {
+    std::string text;  // the call as the page sends it
+    std::string reply;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"set_custom_folders","args":{"folders":[{"path":"a","path":"b"}]}})",
+       "invalid args `folders` for command `set_custom_folders`: duplicate field `path`"},
+      {R"({"cmd":"read_skill","args":{"path":"a","path":"b"}})",
+       "invalid args `path` for command `read_skill`: duplicate field `path`"},
+      {R"({"cmd":"read_skill","args":{"path":"\ud800"}})",
+       "invalid args `path` for command `read_skill`: lone surrogate `\\ud800` in a string"},
+      {R"({"cmd":"read_skill","args":{"path":1e400}})",
+       "invalid args `path` for command `read_skill`: number out of range `1e400`"},
+      {R"({"cmd":"save_skill","args":{"path":")" + skill + R"(","content":"x\udc00y"}})",
+       "invalid args `content` for command `save_skill`: lone surrogate `\\udc00` in a string"},
+      {R"({"cmd":"read_skill","args":{"x":"\ud800","y":-1e999,"z":{"k":1,"k":2},"path":")" + skill + R"("}})",
+       "(resolved) \"alpha\""},
+      {R"({"cmd":"read_skill","args":{"path":")" + skill + R"(","\ud800":1}})", "(resolved) \"alpha\""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = corvantis::shell::parse_call(c.text);
+    ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+    EXPECT_EQ(refusal(call(parsed->name, std::move(parsed->payload))), c.reply) << c.text;
+  }
+  EXPECT_EQ(corvantis::testing::file_text(skill), "alpha");
 }
 
 TEST_F(DispatcherTest, SavesCustomFoldersAndRepliesNull) {
