@@ -1,8 +1,9 @@
 // Strict JSON reading and the two written forms, over nlohmann-json.
 // Reading refuses what a lenient parser lets through: an object that names a
 // key twice, a byte-order mark, and any text but white space around the
-// value. The decode helpers word their errors the same way for every record
-// ("invalid type: integer `1`, expected struct CustomFolder").
+// value. A second reader, for the page's calls, keeps such a fault inside the
+// value that holds it. The decode helpers word their errors the same way for
+// every record ("invalid type: integer `1`, expected struct CustomFolder").
 #pragma once
 
 #include <optional>
