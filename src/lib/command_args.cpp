@@ -15,7 +15,10 @@ corvantis::Result<const json*> CommandArgs::lookup(std::string_view key) const {
   // Arguments that are not an object hold no keys.
   if (!object->is_object()) return static_cast<const json*>(nullptr);
   auto it = object->find(key);
-  return it == object->end() ? nullptr : &*it;
+  if (it == object->end()) return nullptr;
+  // A value that the call's text could not give is refused like a mismatch.
+  if (auto reason = corvantis::unreadable_reason(*it)) return invalid(key, *reason);
+  return &*it;
 }
 
 corvantis::Error CommandArgs::invalid(std::string_view key, const std::string& reason) const {

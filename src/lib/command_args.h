@@ -3,7 +3,8 @@
 // `{command}`: {reason}". An absent key is refused for a required argument
 // and is none for an optional one, where JSON null counts as absent too; a
 // raw byte body has no keys at all, so every keyed argument refuses it. A
-// value of the wrong type or shape is refused with the JSON reader's text.
+// value of the wrong type or shape, or one that the reader could not read
+// (see parse_json_isolating), is refused with the JSON reader's text.
 #pragma once
 
 #include <optional>

@@ -8,6 +8,7 @@
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
 #include "shell/uri_scheme.h"
+#include "skills/json_codec.h"
 
 namespace corvantis::shell {
 
@@ -18,8 +19,12 @@ std::string to_json_text(const nlohmann::ordered_json& value) {
 }
 
 corvantis::Result<ParsedCall> parse_call(std::string_view text) {
-  json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return corvantis::err("malformed call from the page");
+  // Each argument is read on its own: one that cannot be read (a key given
+  // twice, a lone surrogate, a number beyond range) is refused by the command
+  // that reads it, with that command's text, and spoils nothing else.
+  auto parsed = corvantis::parse_json_isolating(text, 2);
+  if (!parsed || !parsed->is_object()) return corvantis::err("malformed call from the page");
+  json message = std::move(parsed).value();
   const auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return corvantis::err("malformed call from the page: no command name");
   if (const auto bytes = message.find("bytes"); bytes != message.end()) {

@@ -19,7 +19,10 @@ namespace corvantis::shell {
 // Compact JSON; invalid UTF-8 in texts becomes U+FFFD instead of failing.
 std::string to_json_text(const nlohmann::ordered_json& value);
 
-// A parsed call: the name and the body, or the reason it is malformed.
+// A parsed call: the name and the body, or the reason it is malformed. A
+// string of the envelope that is not Unicode text (a lone surrogate in the
+// name) is read with U+FFFD in its place; an argument that cannot be read is
+// carried as a binary value holding the reason (see parse_json_isolating).
 struct ParsedCall {
   std::string name;
   Payload payload;

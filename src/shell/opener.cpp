@@ -123,7 +123,9 @@ class OpenerService : public Service {
     if (out.empty()) return corvantis::err("missing `paths`: a list of texts is required");
     for (const auto& p : out) {
       std::error_code ec;
-      if (!p.is_absolute() || !std::filesystem::exists(p, ec)) return corvantis::err("path does not exist: " + p.string());
+      if (!p.is_absolute() || corvantis::names_no_file(p) || !std::filesystem::exists(p, ec)) {
+        return corvantis::err("path does not exist: " + p.string());
+      }
     }
     return out;
   }

@@ -15,11 +15,17 @@ bool starts_with_components(const std::filesystem::path& path, const std::filesy
 
 }  // namespace
 
+bool names_no_file(const std::filesystem::path& path) {
+  return path.native().find('\0') != std::filesystem::path::string_type::npos;
+}
+
 bool path_within(const std::filesystem::path& path, const std::vector<std::filesystem::path>& roots) {
+  if (names_no_file(path)) return false;
   std::error_code ec;
   const auto canonical = std::filesystem::canonical(path, ec);
   if (ec) return false;
   for (const auto& root : roots) {
+    if (names_no_file(root)) continue;
     const auto canonical_root = std::filesystem::canonical(root, ec);
     if (ec) continue;
     if (starts_with_components(canonical, canonical_root)) return true;
@@ -29,7 +35,7 @@ bool path_within(const std::filesystem::path& path, const std::vector<std::files
 
 Result<std::filesystem::path> authorized_skill_file(const std::filesystem::path& path,
                                                     const std::vector<std::filesystem::path>& roots) {
-  if (last_component(path) != std::filesystem::path("SKILL.md")) {
+  if (names_no_file(path) || last_component(path) != std::filesystem::path("SKILL.md")) {
     return err("o caminho não aponta para um arquivo SKILL.md");
   }
   std::error_code ec;

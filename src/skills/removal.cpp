@@ -69,6 +69,7 @@ Status remove_skill(const AppHandle& app, const fs::path& path, Archive archive)
 }
 
 Status remove_orphan(const AppHandle& app, const fs::path& path, Archive archive) {
+  if (names_no_file(path)) return err("pasta inválida: " + os_error_text(EINVAL));
   const auto roots = authorized_roots(app);
   const auto given = split_last(path);
   if (!given) return err("caminho de órfã inválido");

@@ -8,6 +8,7 @@
 
 #include "skills/custom_folders.h"
 #include "skills/dir_walk.h"
+#include "skills/path_guard.h"
 #include "skills/skill_reader.h"
 #include "skills/text.h"
 #include "skills/tool_roots.h"
@@ -169,7 +170,8 @@ std::vector<DiscoveredSkill> scan_tool_roots() {
 
 Result<std::vector<DiscoveredSkill>> scan_folder(const fs::path& folder,
                                                  std::optional<std::string_view> label) {
-  if (!is_folder_followed(folder)) return err("folder not found: " + path_text(folder));
+  if (names_no_file(folder) || !is_folder_followed(folder))
+    return err("folder not found: " + path_text(folder));
   std::optional<std::string> given;
   if (label) {
     if (auto trimmed = trim_white_space(*label); !trimmed.empty()) given = std::string(trimmed);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "skills/json_codec.h"
+#include "skills/path_guard.h"
 
 namespace corvantis {
 namespace {
@@ -57,6 +58,17 @@ Result<DiscoveredSkill> skill_from_values(const std::array<const json*, 9>& v) {
   if (!content) return Error{content.error()};
   skill.content = std::move(*content);
   return skill;
+}
+
+// A text with a NUL character names no folder, so it is no folder's path.
+Result<std::string> folder_path(const json& value) {
+  auto text = as_string(value);
+  if (!text) return Error{text.error()};
+  if (names_no_file(*text)) {
+    return err("invalid value: string " + value.dump(-1, ' ', false, json::error_handler_t::replace) +
+               ", expected a folder path without NUL characters");
+  }
+  return text;
 }
 
 constexpr std::array<std::string_view, 9> kSkillKeys = {"id",   "name",     "description", "version", "tools",
@@ -136,13 +148,11 @@ void to_json(nlohmann::ordered_json& j, const CustomFolder& folder) {
 
 Result<CustomFolder> folder_from_json(const json& value, PlainPathEntries plain) {
   CustomFolder folder;
-  if (value.is_string() && plain == PlainPathEntries::Accepted) {
-    folder.path = value.get<std::string>();
-    return folder;
-  }
   const json* path = nullptr;
   const json* name = nullptr;
-  if (value.is_object()) {
+  if (value.is_string() && plain == PlainPathEntries::Accepted) {
+    path = &value;
+  } else if (value.is_object()) {
     auto it = value.find("path");
     if (it == value.end()) return missing_field("path");
     path = &*it;
@@ -156,7 +166,7 @@ Result<CustomFolder> folder_from_json(const json& value, PlainPathEntries plain)
   } else {
     return invalid_type(value, kFolderRecord);
   }
-  auto path_text = as_string(*path);
+  auto path_text = folder_path(*path);
   if (!path_text) return Error{path_text.error()};
   folder.path = std::move(*path_text);
   if (name) {

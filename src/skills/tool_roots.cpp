@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "skills/path_guard.h"
 #include "skills/text.h"
 
 namespace corvantis {
@@ -46,7 +47,7 @@ Result<std::filesystem::path> resolve_project_skill_root(const std::filesystem::
   for (const char* candidate : {".agents/skills", "skills"}) {
     std::error_code ec;
     auto path = folder / candidate;
-    if (std::filesystem::is_directory(path, ec)) return path;
+    if (!names_no_file(folder) && std::filesystem::is_directory(path, ec)) return path;
   }
   return err("nenhuma pasta de skills encontrada em " + path_text(folder) +
              " (esperado skills/ ou .agents/skills/)");

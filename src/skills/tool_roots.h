@@ -56,7 +56,8 @@ std::optional<std::filesystem::path> resolve_label_root(std::string_view label);
 
 // The skills folder of a project folder: the folder itself when its last
 // component is "skills", else its ".agents/skills", else its "skills",
-// whichever is a folder now.
+// whichever is a folder now; none below a folder that names no file (a NUL
+// in its text), which is not looked at.
 Result<std::filesystem::path> resolve_project_skill_root(const std::filesystem::path& folder);
 
 // Folders that walks never enter (below their starting folder): names that

@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "lib/commands.h"
+#include "shell/ipc.h"
 #include "support/fake_app.h"
+#include "support/file_text.h"
 #include "support/loopback_https.h"
 #include "support/temp_home.h"
+#include "support/tree_snapshot.h"
 
 namespace corvantis_lib {
 namespace {
@@ -263,6 +266,83 @@ TEST_F(DispatcherTest, PassesOperationFailuresOnUnchanged) {
             "SKILL.md n\xC3\xA3o encontrado");
   // From a worker, before any request.
   EXPECT_EQ(refusal(call("fetch_skill_md", R"({"id": "solo"})")), "id inv\xC3\xA1lido: solo");
+}
+
+// The system would read a path only up to a NUL, while the name checks read
+// the whole text: such a path names no file and is refused before any call.
+TEST_F(DispatcherTest, RefusesAPathHoldingANulWithTheOperationsOwnText) {
+  using namespace std::string_literals;
+  home.write(".agents/skills/n/notes.txt", "NOTES");
+  home.write(".agents/skills/alpha/SKILL.md", "---\nname: alpha\n---\n");
+  home.write(".agents/skills/alpha/sub/deep.txt", "deep");
+  home.write(".agents/skills/beta/SKILL.md", "---\nname: beta\n---\n");
+  home.write(".agents/skills/orph/readme.md", "orphan");
+  fs::create_directories(home.path() / ".claude/skills");
+  const std::string root = (home.path() / ".agents/skills").string();
+  const std::string notes = root + "/n/notes.txt\0/SKILL.md"s;
+  const std::string not_skill_md = "o caminho n\xC3\xA3o aponta para um arquivo SKILL.md";
+  struct Case {
+    const char* command;
+    json args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"read_skill", {{"path", notes}}, not_skill_md},
+      {"save_skill", {{"path", notes}, {"content", "OVERWRITTEN"}}, not_skill_md},
+      {"list_skill_files", {{"path", notes}}, not_skill_md},
+      {"remove_skill", {{"path", root + "/orph/readme.md\0/SKILL.md"s}}, not_skill_md},
+      {"move_skill",
+       {{"source", root + "/alpha/sub/deep.txt\0/SKILL.md"s},
+        {"destination", "Claude Code"},
+        {"duplicate", true}},
+       not_skill_md},
+      {"move_skill",
+       {{"source", root + "/alpha/SKILL.md"}, {"destination", root + "/beta\0/x"s}},
+       "nenhuma pasta de skills encontrada em " + root + "/beta\0/x (esperado skills/ ou .agents/skills/)"s},
+      {"remove_orphan", {{"path", root + "/orph\0"s}}, "pasta inv\xC3\xA1lida: Invalid argument"},
+      {"scan_skills_folder", {{"path", root + "/n\0/x"s}}, "folder not found: " + root + "/n\0/x"s},
+      {"set_custom_folders",
+       {{"folders", json::array({{{"path", root + "\0"s}}})}},
+       "invalid args `folders` for command `set_custom_folders`: invalid value: string \"" + root +
+           "\\u0000\", expected a folder path without NUL characters"},
+  };
+  const auto before = corvantis::testing::snapshot(home.path());
+  for (const auto& c : cases) EXPECT_EQ(refusal(call(c.command, c.args)), c.text) << c.command;
+  EXPECT_EQ(corvantis::testing::snapshot(home.path()), before);
+  EXPECT_TRUE(app->events().empty());
+}
+
+// What the call's text cannot give (a key named twice, a lone surrogate, a
+// number beyond range) is refused by the command that reads that key, with
+// its own text; keys that the command does not read are ignored as ever.
+TEST_F(DispatcherTest, RefusesAnArgumentTheCallTextCannotGiveWithItsKeysText) {
+  home.write(".claude/skills/alpha/SKILL.md", "alpha");
+  const std::string skill = (home.path() / ".claude/skills/alpha/SKILL.md").string();
+  struct Case {
+    std::string text;  // the call as the page sends it
+    std::string reply;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"set_custom_folders","args":{"folders":[{"path":"a","path":"b"}]}})",
+       "invalid args `folders` for command `set_custom_folders`: duplicate field `path`"},
+      {R"({"cmd":"read_skill","args":{"path":"a","path":"b"}})",
+       "invalid args `path` for command `read_skill`: duplicate field `path`"},
+      {R"({"cmd":"read_skill","args":{"path":"\ud800"}})",
+       "invalid args `path` for command `read_skill`: lone surrogate `\\ud800` in a string"},
+      {R"({"cmd":"read_skill","args":{"path":1e400}})",
+       "invalid args `path` for command `read_skill`: number out of range `1e400`"},
+      {R"({"cmd":"save_skill","args":{"path":")" + skill + R"(","content":"x\udc00y"}})",
+       "invalid args `content` for command `save_skill`: lone surrogate `\\udc00` in a string"},
+      {R"({"cmd":"read_skill","args":{"x":"\ud800","y":-1e999,"z":{"k":1,"k":2},"path":")" + skill + R"("}})",
+       "(resolved) \"alpha\""},
+      {R"({"cmd":"read_skill","args":{"path":")" + skill + R"(","\ud800":1}})", "(resolved) \"alpha\""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = corvantis::shell::parse_call(c.text);
+    ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+    EXPECT_EQ(refusal(call(parsed->name, std::move(parsed->payload))), c.reply) << c.text;
+  }
+  EXPECT_EQ(corvantis::testing::file_text(skill), "alpha");
 }
 
 TEST_F(DispatcherTest, SavesCustomFoldersAndRepliesNull) {

@@ -11,6 +11,7 @@
 #include "shell/grants.h"
 #include "shell/ipc.h"
 #include "shell/navigation.h"
+#include "skills/json_codec.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
 
@@ -107,8 +108,10 @@ TEST_F(Router, TheOpenerOpensPathsOnlyInsideTheSkillRoots) {
   const auto link = home_.path() / ".claude/skills/link";
   std::filesystem::create_directories(link.parent_path());
   std::filesystem::create_symlink(outside.parent_path(), link);
+  const auto inside = home_.write(".claude/skills/inside.txt", "x");
   for (const auto& path : {outside, link / "secret.txt", std::filesystem::path("relative/SKILL.md"),
-                           home_.path() / ".claude/skills/../../notes/secret.txt"}) {
+                           home_.path() / ".claude/skills/../../notes/secret.txt",
+                           std::filesystem::path(inside.string() + std::string("\0/x", 3))}) {
     EXPECT_EQ(call("shell:opener.open_path", {{"path", path.string()}}).error, "Path not allowed: " + path.string());
   }
 }
@@ -116,6 +119,9 @@ TEST_F(Router, TheOpenerOpensPathsOnlyInsideTheSkillRoots) {
 TEST_F(Router, RevealNeedsExistingPaths) {
   const auto missing = (home_.path() / "gone").string();
   EXPECT_EQ(call("shell:opener.reveal", {{"paths", {missing}}}).error, "path does not exist: " + missing);
+  // The system would read only the existing head before the NUL.
+  const auto nul = home_.write("here.txt", "x").string() + std::string("\0/gone", 6);
+  EXPECT_EQ(call("shell:opener.reveal", {{"path", nul}}).error, "path does not exist: " + nul);
   EXPECT_EQ(call("shell:opener.reveal").error, "missing `paths`: a list of texts is required");
 }
 
@@ -132,9 +138,24 @@ TEST(ParseCall, ReadsTheBridgeMessages) {
   EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->payload), (std::vector<std::uint8_t>{0, 255}));
 }
 
+// An argument that cannot be read is left to the command that reads it (see
+// the dispatcher's tests); a name with a lone surrogate is no command's name.
+TEST(ParseCall, KeepsWhatTheTextCanGiveAroundAnArgumentItCannot) {
+  auto call = parse_call(R"({"cmd":"read_skill","args":{"path":"\ud800","name":"a\ud83d\ude00"}})");
+  ASSERT_TRUE(call.ok()) << call.error();
+  const json& args = std::get<json>(call->payload);
+  EXPECT_EQ(corvantis::unreadable_reason(args["path"]), "lone surrogate `\\ud800` in a string");
+  EXPECT_EQ(args["name"], "a\xF0\x9F\x98\x80");
+  auto named = parse_call(R"({"cmd":"read_\ud800skill"})");
+  ASSERT_TRUE(named.ok()) << named.error();
+  EXPECT_EQ(named->name, "read_\xEF\xBF\xBDskill");
+}
+
 TEST(ParseCall, RefusesMalformedMessages) {
-  for (const char* text : {"", "null", "[]", "{\"args\":{}}", "{\"cmd\":5}", "{\"cmd\":\"x\",\"bytes\":[256]}",
-                           "{\"cmd\":\"x\",\"bytes\":[-1]}", "{\"cmd\":\"x\",\"bytes\":\"ab\"}", "{\"cmd\":"}) {
+  for (const char* text :
+       {"", "null", "[]", "{\"args\":{}}", "{\"cmd\":5}", "{\"cmd\":\"x\",\"bytes\":[256]}",
+        "{\"cmd\":\"x\",\"bytes\":[-1]}", "{\"cmd\":\"x\",\"bytes\":\"ab\"}",
+        "{\"cmd\":", "{\"cmd\":\"x\",\"cmd\":\"y\"}", "{\"cmd\":\"x\",\"bytes\":[1e400]}"}) {
     EXPECT_FALSE(parse_call(text).ok()) << text;
   }
 }

@@ -1,8 +1,9 @@
 // The injected bridge's own rules: a frozen object the page cannot replace,
-// drag regions, and link presses that go to the desktop instead of a new
-// window.
+// drag regions, link presses that go to the desktop instead of a new
+// window, and calls whose text holds what names no file or is no text.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
 import { startApp, skillText, waitFor } from "./harness.mjs";
 
 test("the_injected_object_is_frozen_and_cannot_be_replaced", async () => {
@@ -100,6 +101,52 @@ test("the_opener_reveals_opens_skill_files_and_takes_remote_navigations", async 
     // Local files reach the application as paths; launches finish in any order.
     assert.deepEqual(uris.sort(), [`${app.home}/.claude/skills/alpha`, skill, "https://example.org/elsewhere"].sort());
     assert.equal(await app.browser.getUrl(), "app://localhost/");
+  } finally {
+    await app.close();
+  }
+});
+
+test("a_path_with_a_nul_or_an_argument_that_is_no_text_is_refused_and_touches_nothing", async () => {
+  const app = await startApp({
+    files: { ".agents/skills/n/notes.txt": "NOTES", ".agents/skills/orph/readme.md": "orphan" },
+  });
+  try {
+    const root = `${app.home}/.agents/skills`;
+    const replies = await app.browser.executeAsync((root, done) => {
+      const nul = String.fromCharCode(0);
+      const settle = (p) => p.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+      const invoke = (cmd, args) => settle(window.__CORVANTIS_IPC__.invoke(cmd, args));
+      // The raw message port, which sends the text exactly as written.
+      const post = (text) => settle(window.webkit.messageHandlers.corvantis.postMessage(text).then((answer) => {
+        const reply = JSON.parse(answer);
+        if (reply.ok) return reply.value;
+        throw reply.error;
+      }));
+      Promise.all([
+        invoke("read_skill", { path: `${root}/n/notes.txt${nul}/SKILL.md` }),
+        invoke("save_skill", { path: `${root}/n/notes.txt${nul}/SKILL.md`, content: "OVERWRITTEN" }),
+        invoke("remove_skill", { path: `${root}/orph/readme.md${nul}/SKILL.md` }),
+        invoke("shell:opener.reveal", { paths: [`${root}/n/notes.txt${nul}/x`] }),
+        invoke("read_skill", { path: String.fromCharCode(0xd800) }),
+        invoke(`read_${String.fromCharCode(0xdc00)}skill`, { path: "/x" }),
+        post('{"cmd":"set_custom_folders","args":{"folders":[{"path":"a","path":"b"}]}}'),
+        post('{"cmd":"read_skill","args":{"path":1e400}}'),
+      ]).then(done);
+    }, root);
+    assert.deepEqual(replies, [
+      { ok: false, error: "o caminho não aponta para um arquivo SKILL.md" },
+      { ok: false, error: "o caminho não aponta para um arquivo SKILL.md" },
+      { ok: false, error: "o caminho não aponta para um arquivo SKILL.md" },
+      { ok: false, error: `path does not exist: ${root}/n/notes.txt\u0000/x` },
+      { ok: false, error: "invalid args `path` for command `read_skill`: lone surrogate `\\ud800` in a string" },
+      { ok: false, error: "Command read_\ufffdskill not found" },
+      { ok: false, error: "invalid args `folders` for command `set_custom_folders`: duplicate field `path`" },
+      { ok: false, error: "invalid args `path` for command `read_skill`: number out of range `1e400`" },
+    ]);
+    assert.equal(readFileSync(`${root}/n/notes.txt`, "utf8"), "NOTES");
+    assert.ok(existsSync(`${root}/orph/readme.md`));
+    assert.ok(!existsSync(`${app.home}/.config/com.corvantis.app/custom_folders.json`));
+    assert.deepEqual(app.openedUris(), []);
   } finally {
     await app.close();
   }

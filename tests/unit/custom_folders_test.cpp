@@ -35,6 +35,7 @@ TEST_F(CustomFoldersTest, ReadsAMalformedFileAsEmptyAndLeavesItUntouched) {
       R"(["/a"] trailing)",
       R"({"path": "/a"})",
       "[\"/a\xFF\"]",
+      R"([{"path": "/a\u0000"}])",
       "",
   };
   for (const char* text : malformed) {

@@ -8,6 +8,7 @@ namespace corvantis {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 struct PathGuardTest : ::testing::Test {
   testing::TempHome home;
@@ -30,6 +31,9 @@ TEST_F(PathGuardTest, PathWithinComparesWholeComponentsOfCanonicalPaths) {
   EXPECT_TRUE(path_within(home.path() / "a/b/x/../x/SKILL.md", {home.path() / "a/./b/"}));
   EXPECT_TRUE(path_within(home.path() / "a/bc/SKILL.md", {home.path() / "missing", home.path() / "a"}));
   EXPECT_FALSE(path_within(home.path() / "a/b/none", {a_b}));
+  // Text after a NUL would be dropped by the system, not compared.
+  EXPECT_FALSE(path_within(a_b.string() + "/x\0/../../bc"s, {a_b}));
+  EXPECT_FALSE(path_within(a_b / "x", {a_b.string() + "\0"s}));
 }
 
 TEST_F(PathGuardTest, ChecksNameThenExistenceThenContainment) {
@@ -44,6 +48,7 @@ TEST_F(PathGuardTest, ChecksNameThenExistenceThenContainment) {
       {root / "s/skill.md", "o caminho não aponta para um arquivo SKILL.md"},
       {root / "s/SKILL.md\xFF", "o caminho não aponta para um arquivo SKILL.md"},
       {root / "s/out", "o caminho não aponta para um arquivo SKILL.md"},
+      {root.string() + "/s/skill.md\0/SKILL.md"s, "o caminho não aponta para um arquivo SKILL.md"},
       {outside / "missing/SKILL.md", "SKILL.md não encontrado"},
       {root / "dir/SKILL.md", "SKILL.md não encontrado"},
       {outside / "o/SKILL.md", "caminho fora das raízes de skills autorizadas"},

@@ -75,9 +75,14 @@ TEST(CustomFolderJson, ReadsThePlainStringFormOnlyWhereAccepted) {
 }
 
 TEST(CustomFolderJson, RefusesMalformedEntries) {
-  const char* bad[] = {
-      R"([{"name": "x"}])",    R"([3])",           R"([{"path": "/a", "name": 3}])", R"([[]])",
-      R"([["/a", "b", "c"]])", R"({"path": "/a"})"};
+  const char* bad[] = {R"([{"name": "x"}])",
+                       R"([3])",
+                       R"([{"path": "/a", "name": 3}])",
+                       R"([[]])",
+                       R"([["/a", "b", "c"]])",
+                       R"({"path": "/a"})",
+                       R"(["/a\u0000/b"])",
+                       R"([["/a\u0000"]])"};
   for (const char* text : bad) {
     EXPECT_FALSE(folders_from_json(parse_json_strict(text).value(), PlainPathEntries::Accepted).ok()) << text;
   }
