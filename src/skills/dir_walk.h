@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace corvantis {
@@ -37,5 +38,11 @@ WalkOptions unpruned_walk(int max_depth);
 void walk_dir(const std::filesystem::path& start, const WalkOptions& options,
               const std::function<bool(const WalkEntry&)>& on_entry,
               const std::function<void(const std::filesystem::path&)>& on_error);
+
+// Lists one open folder as getdents64 gives it: names with their types (links
+// not followed), in the file system's order, "." and ".." left out. An entry
+// whose type has to be asked for and cannot be read comes with no kind.
+// False when the folder could not be read to its end.
+bool list_folder(int folder_fd, const std::function<void(const char* name, std::optional<EntryKind> kind)>& on_entry);
 
 }  // namespace corvantis

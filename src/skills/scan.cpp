@@ -1,13 +1,14 @@
 #include "skills/scan.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include "skills/custom_folders.h"
 #include "skills/dir_walk.h"
+#include "skills/parallel.h"
 #include "skills/skill_reader.h"
 #include "skills/text.h"
 #include "skills/tool_roots.h"
@@ -29,14 +30,28 @@ bool is_file_followed(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// fs::path equality on POSIX compares elements, so runs of separators are
+// one separator; nothing else is normalised (a trailing separator or "."
+// stays an element). Canonical paths have no such runs and key as they are.
+std::string element_key(const fs::path& path) {
+  const std::string& text = path.native();
+  if (text.find("//") == std::string::npos) return text;
+  std::string key;
+  key.reserve(text.size());
+  for (char c : text) {
+    if (c != '/' || key.empty() || key.back() != '/') key += c;
+  }
+  return key;
+}
+
 // Records of one scan, one per canonical skill file: a file met again adds
-// its label to the first record.
+// its label to the first record. Files are read in parallel beforehand and
+// merged here in the order of the serial walk.
 class SkillCollector {
  public:
-  void add(const fs::path& file, std::string_view label) {
-    auto found = skill_from_file(file, label);
+  void add(std::optional<SkillFile> found, std::string_view label) {
     if (!found) return;
-    auto [it, inserted] = positions_.try_emplace(found->canonical, skills_.size());
+    auto [it, inserted] = positions_.try_emplace(element_key(found->canonical), skills_.size());
     if (inserted) {
       skills_.push_back(std::move(found->skill));
       return;
@@ -47,7 +62,7 @@ class SkillCollector {
   std::vector<DiscoveredSkill> take() { return std::move(skills_); }
 
  private:
-  std::map<fs::path, size_t> positions_;
+  std::unordered_map<std::string, size_t> positions_;
   std::vector<DiscoveredSkill> skills_;
 };
 
@@ -70,22 +85,24 @@ std::optional<fs::path> root_entry_skill_file(const fs::path& entry) {
   return first;
 }
 
-void scan_root(const fs::path& root, std::string_view label, SkillCollector& collector) {
+struct RootEntry {
+  fs::path path;
+  std::string_view label;
+};
+
+// The entries directly inside a built-in root, in listing order.
+void list_root(const fs::path& root, std::string_view label, std::vector<RootEntry>& entries) {
   if (!is_folder_followed(root)) return;
   DIR* dir = ::opendir(root.c_str());
   if (!dir) return;
-  std::vector<fs::path> entries;
   while (const dirent* d = ::readdir(dir)) {
     const std::string_view name(d->d_name);
     if (name == "." || name == "..") continue;
     // A hidden entry is skipped only when its name reads as text.
     if (name.starts_with('.') && is_valid_utf8(name)) continue;
-    entries.push_back(root / name);
+    entries.push_back({root / name, label});
   }
   ::closedir(dir);
-  for (const auto& entry : entries) {
-    if (auto file = root_entry_skill_file(entry)) collector.add(*file, label);
-  }
 }
 
 // Compares paths component by component, as "a/b/" and "a/./b" equal "a/b".
@@ -160,8 +177,14 @@ void sort_skills(std::vector<DiscoveredSkill>& skills) {
 std::vector<DiscoveredSkill> scan_tool_roots() {
   auto home = home_dir();
   if (!home) return {};
+  std::vector<RootEntry> entries;
+  for (const auto& row : kToolRoots) list_root(resolve_row(*home, row), row.label, entries);
+  std::vector<std::optional<SkillFile>> found(entries.size());
+  parallel_for(entries.size(), [&](size_t i) {
+    if (auto file = root_entry_skill_file(entries[i].path)) found[i] = skill_from_file(*file, entries[i].label);
+  });
   SkillCollector collector;
-  for (const auto& row : kToolRoots) scan_root(resolve_row(*home, row), row.label, collector);
+  for (size_t i = 0; i < entries.size(); ++i) collector.add(std::move(found[i]), entries[i].label);
   auto skills = collector.take();
   sort_skills(skills);
   return skills;
@@ -175,17 +198,25 @@ Result<std::vector<DiscoveredSkill>> scan_folder(const fs::path& folder,
     if (auto trimmed = trim_white_space(*label); !trimmed.empty()) given = std::string(trimmed);
   }
   const auto scanned = components(folder);
-  SkillCollector collector;
+  std::vector<fs::path> candidates;
   walk_dir(
       folder, pruning_walk(kScanDepth),
       [&](const WalkEntry& entry) {
         const std::string_view name =
             entry.depth == 0 ? std::string_view(entry.path.filename().native()) : entry.name;
-        if (name != "SKILL.md" || !is_file_followed(entry.path)) return true;
-        collector.add(entry.path, given ? *given : derived_label(entry.path, folder, scanned));
+        if (name == "SKILL.md") candidates.push_back(entry.path);
         return true;
       },
       [](const fs::path&) {});
+  std::vector<std::optional<SkillFile>> found(candidates.size());
+  std::vector<std::string> labels(candidates.size());
+  parallel_for(candidates.size(), [&](size_t i) {
+    if (!is_file_followed(candidates[i])) return;
+    labels[i] = given ? *given : derived_label(candidates[i], folder, scanned);
+    found[i] = skill_from_file(candidates[i], labels[i]);
+  });
+  SkillCollector collector;
+  for (size_t i = 0; i < candidates.size(); ++i) collector.add(std::move(found[i]), labels[i]);
   auto skills = collector.take();
   sort_skills(skills);
   return skills;
