@@ -21,6 +21,14 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto length = static_cast<int64_t>(bytes.size());
   int64_t i = 0;
   while (i < length) {
+    // Skill files are mostly ASCII: eight bytes at a time while no high bit is set.
+    while (i + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= length) break;
     if (s[i] < 0x80) {
       ++i;
       continue;
