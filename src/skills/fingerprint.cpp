@@ -95,6 +95,8 @@ std::string sha256_small_file_hex(int fd, std::size_t size) {
       return {};
     }
     total += static_cast<std::size_t>(n);
+    // Short exactly at the size fstat gave: the end, with no read to confirm it.
+    if (size > 0 && total == size) break;
     if (total == buffer.size()) buffer.resize(buffer.size() * 2);  // it grew meanwhile
   }
   unsigned char digest[EVP_MAX_MD_SIZE];

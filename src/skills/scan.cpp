@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "skills/custom_folders.h"
@@ -88,10 +90,13 @@ std::optional<fs::path> root_entry_skill_file(const fs::path& entry) {
 struct RootEntry {
   fs::path path;
   std::string_view label;
+  unsigned char type;                          // as listed, links not followed
+  const std::optional<fs::path>* root_canonical;  // of the root it lies in
 };
 
 // The entries directly inside a built-in root, in listing order.
-void list_root(const fs::path& root, std::string_view label, std::vector<RootEntry>& entries) {
+void list_root(const fs::path& root, std::string_view label, const std::optional<fs::path>& root_canonical,
+               std::vector<RootEntry>& entries) {
   if (!is_folder_followed(root)) return;
   DIR* dir = ::opendir(root.c_str());
   if (!dir) return;
@@ -100,9 +105,33 @@ void list_root(const fs::path& root, std::string_view label, std::vector<RootEnt
     if (name == "." || name == "..") continue;
     // A hidden entry is skipped only when its name reads as text.
     if (name.starts_with('.') && is_valid_utf8(name)) continue;
-    entries.push_back({root / name, label});
+    entries.push_back({root / name, label, d->d_type, &root_canonical});
   }
   ::closedir(dir);
+}
+
+// The record of an entry directly inside a built-in root, if it is a skill.
+// The common case, a real folder holding a real SKILL.md file, costs one
+// open and no lookups: no link lies between the root and the file, so its
+// canonical path is the root's own followed by the two names.
+std::optional<SkillFile> read_root_entry(const RootEntry& entry) {
+  if (entry.type == DT_DIR && *entry.root_canonical) {
+    fs::path file = entry.path / "SKILL.md";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      std::optional<SkillFile> found;
+      const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (regular) {
+        found = skill_from_open_file(fd, &st, file, **entry.root_canonical / entry.path.filename() / "SKILL.md",
+                                     entry.label);
+      }
+      ::close(fd);
+      if (regular) return found;
+    }
+  }
+  if (auto file = root_entry_skill_file(entry.path)) return skill_from_file(*file, entry.label);
+  return std::nullopt;
 }
 
 // Compares paths component by component, as "a/b/" and "a/./b" equal "a/b".
@@ -177,12 +206,16 @@ void sort_skills(std::vector<DiscoveredSkill>& skills) {
 std::vector<DiscoveredSkill> scan_tool_roots() {
   auto home = home_dir();
   if (!home) return {};
+  std::vector<std::optional<fs::path>> canonical_roots(kToolRoots.size());
   std::vector<RootEntry> entries;
-  for (const auto& row : kToolRoots) list_root(resolve_row(*home, row), row.label, entries);
+  for (size_t row = 0; row < kToolRoots.size(); ++row) {
+    const fs::path root = resolve_row(*home, kToolRoots[row]);
+    std::error_code ec;
+    if (auto canonical = fs::canonical(root, ec); !ec) canonical_roots[row] = std::move(canonical);
+    list_root(root, kToolRoots[row].label, canonical_roots[row], entries);
+  }
   std::vector<std::optional<SkillFile>> found(entries.size());
-  parallel_for(entries.size(), [&](size_t i) {
-    if (auto file = root_entry_skill_file(entries[i].path)) found[i] = skill_from_file(*file, entries[i].label);
-  });
+  parallel_for(entries.size(), [&](size_t i) { found[i] = read_root_entry(entries[i]); });
   SkillCollector collector;
   for (size_t i = 0; i < entries.size(); ++i) collector.add(std::move(found[i]), entries[i].label);
   auto skills = collector.take();

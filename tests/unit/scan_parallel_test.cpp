@@ -83,6 +83,8 @@ TEST(ScanInParallel, GivesWhatOneThreadGivesByteForByte) {
   const ScanOutcome serial = scan_with_threads(app, home.path(), 1);
   ASSERT_GT(serial.all.size(), 200u);
   ASSERT_GT(serial.folder.size(), 60u);
+  // However a record's canonical path was found, it is the file's own.
+  for (const auto& skill : serial.all) EXPECT_EQ(skill.id, fs::canonical(skill.path).string()) << skill.path;
   for (unsigned threads : {2u, 8u}) {
     SCOPED_TRACE(threads);
     const ScanOutcome parallel = scan_with_threads(app, home.path(), threads);
