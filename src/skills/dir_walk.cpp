@@ -36,6 +36,15 @@ struct OpenFolder {
 
 }  // namespace
 
+std::string join_name(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 bool list_folder(int folder_fd, const std::function<void(const char*, std::optional<EntryKind>)>& on_entry) {
   alignas(8) char buffer[32768];
   for (;;) {

@@ -105,15 +105,6 @@ std::string sha256_small_file_hex(int fd, std::size_t size) {
   return hex_of(digest, length);
 }
 
-std::string join_path(const std::string& folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + name.size());
-  path += folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 // The line of a file that the walk saw as a regular file named SKILL.md in
 // any case, opened relative to its open folder, with its own metadata (links
 // not followed); nothing when that metadata cannot be read.
@@ -156,7 +147,7 @@ std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, i
     } else if (*kind == EntryKind::Folder) {
       if (depth + 1 < kFingerprintDepth && !is_ignored_dir_name(name)) subfolders.emplace_back(name);
     } else if (*kind == EntryKind::File && is_skill_file_name(name)) {
-      if (auto line = skill_file_line(fd, name, join_path(path, name))) out.lines.push_back(std::move(*line));
+      if (auto line = skill_file_line(fd, name, join_name(path, name))) out.lines.push_back(std::move(*line));
     }
   });
   if (!listed) out.failed = true;
@@ -173,7 +164,7 @@ void walk_below(int fd, const std::string& path, int depth, Found& out) {
       out.failed = true;
       return;
     }
-    walk_below(sub, join_path(path, name), depth + 1, out);
+    walk_below(sub, join_name(path, name), depth + 1, out);
     ::close(sub);
   }
 }
@@ -201,7 +192,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
       continue;
     }
     for (auto& name : list_for_fingerprint(fds[i], path, 0, found[i])) {
-      std::string sub = join_path(path, name);
+      std::string sub = join_name(path, name);
       subtrees.push_back({i, fds[i], std::move(name), std::move(sub)});
     }
   }

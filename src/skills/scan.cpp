@@ -134,6 +134,64 @@ std::optional<SkillFile> read_root_entry(const RootEntry& entry) {
   return std::nullopt;
 }
 
+// Lists the open folder `fd` and then walks each subfolder right after it,
+// as the depth-first walk yields them, adding every path named exactly
+// SKILL.md (whatever it is) in that order. Errors are skipped.
+void walk_in_order(int fd, const std::string& path, int depth, std::vector<fs::path>& found) {
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder to enter
+  (void)list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
+    if (!kind) return;
+    const bool folder = *kind == EntryKind::Folder;
+    if (folder && is_ignored_dir_name(name)) return;
+    entries.emplace_back(name, folder && depth + 1 < kScanDepth);
+  });
+  for (const auto& [name, enter] : entries) {
+    std::string entry = join_name(path, name);
+    if (name == "SKILL.md") found.emplace_back(entry);
+    if (!enter) continue;
+    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) continue;
+    walk_in_order(sub, entry, depth + 1, found);
+    ::close(sub);
+  }
+}
+
+// The paths named exactly SKILL.md below `folder` (depth 8, ignored folders
+// pruned, links not entered), in the order of the depth-first walk. The
+// folders directly inside `folder` are walked in parallel and their finds
+// joined in listing order, which is the serial walk's order.
+std::vector<fs::path> skill_file_candidates(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct Item {
+    std::string name;
+    std::string path;
+    bool enter;
+  };
+  std::vector<Item> items;
+  (void)list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
+    if (!kind) return;
+    const bool is_folder = *kind == EntryKind::Folder;
+    if (is_folder && is_ignored_dir_name(name)) return;
+    items.push_back({name, join_name(folder.native(), name), is_folder && 1 < kScanDepth});
+  });
+  std::vector<std::vector<fs::path>> below(items.size());
+  parallel_for(items.size(), [&](size_t i) {
+    if (!items[i].enter) return;
+    const int sub = ::openat(fd, items[i].name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) return;
+    walk_in_order(sub, items[i].path, 1, below[i]);
+    ::close(sub);
+  });
+  ::close(fd);
+  std::vector<fs::path> found;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name == "SKILL.md") found.emplace_back(items[i].path);
+    std::move(below[i].begin(), below[i].end(), std::back_inserter(found));
+  }
+  return found;
+}
+
 // Compares paths component by component, as "a/b/" and "a/./b" equal "a/b".
 std::vector<fs::path> components(const fs::path& path) {
   std::vector<fs::path> parts;
@@ -231,16 +289,7 @@ Result<std::vector<DiscoveredSkill>> scan_folder(const fs::path& folder,
     if (auto trimmed = trim_white_space(*label); !trimmed.empty()) given = std::string(trimmed);
   }
   const auto scanned = components(folder);
-  std::vector<fs::path> candidates;
-  walk_dir(
-      folder, pruning_walk(kScanDepth),
-      [&](const WalkEntry& entry) {
-        const std::string_view name =
-            entry.depth == 0 ? std::string_view(entry.path.filename().native()) : entry.name;
-        if (name == "SKILL.md") candidates.push_back(entry.path);
-        return true;
-      },
-      [](const fs::path&) {});
+  const std::vector<fs::path> candidates = skill_file_candidates(folder);
   std::vector<std::optional<SkillFile>> found(candidates.size());
   std::vector<std::string> labels(candidates.size());
   parallel_for(candidates.size(), [&](size_t i) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "skills/custom_folders.h"
+#include "skills/dir_walk.h"
 #include "skills/fingerprint.h"
 #include "skills/parallel.h"
 #include "skills/scan.h"
@@ -92,6 +93,36 @@ TEST(ScanInParallel, GivesWhatOneThreadGivesByteForByte) {
     EXPECT_EQ(parallel.all, serial.all);
     EXPECT_EQ(parallel.index_text, serial.index_text);
     EXPECT_EQ(parallel.folder, serial.folder);
+  }
+}
+
+// One file reached through many paths in one folder keeps the path that the
+// folder walk meets first, however many threads walk the folder.
+TEST(ScanInParallel, KeepsThePathTheFolderWalkMeetsFirst) {
+  testing::TempHome home;
+  const fs::path folder = home.path() / "lib";
+  const fs::path real = home.write("lib/real/SKILL.md", skill_text("shared"));
+  for (int i = 0; i < 40; ++i) {
+    const fs::path place = folder / ("p" + std::to_string(i)) / (i % 2 ? "deep/er" : "");
+    fs::create_directories(place);
+    fs::create_symlink(real, place / "SKILL.md");
+  }
+  std::string first;
+  walk_dir(
+      folder, pruning_walk(8),
+      [&](const WalkEntry& entry) {
+        if (entry.name != "SKILL.md") return true;
+        first = entry.path.string();
+        return false;
+      },
+      [](const fs::path&) {});
+  for (unsigned threads : {1u, 8u}) {
+    set_scan_thread_limit(threads);
+    auto skills = scan_folder(folder, "x");
+    set_scan_thread_limit(0);
+    ASSERT_TRUE(skills.ok());
+    ASSERT_EQ(skills->size(), 1u);
+    EXPECT_EQ(skills->front().path, first) << threads;
   }
 }
 
