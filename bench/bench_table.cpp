@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace corvantis::bench {
 
 std::string load_average() {
@@ -13,7 +15,9 @@ std::string load_average() {
   return one + " " + five + " " + fifteen;
 }
 
-FloorTableReporter::FloorTableReporter(std::string floor) : floor_(std::move(floor)) {}
+// Colours only on a terminal, so a saved run reads as plain text.
+FloorTableReporter::FloorTableReporter(std::string floor)
+    : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), floor_(std::move(floor)) {}
 
 bool FloorTableReporter::ReportContext(const Context& context) {
   load_before_ = load_average();

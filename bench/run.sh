@@ -3,7 +3,8 @@
 # run, with the load average. Runs the C++ benchmarks (bench_scan: full scan,
 # memory hit, index hit in a fresh process, with and without the reply text,
 # and whatever else is registered in it) and, with --page, the real-window
-# measurements under Xvfb (tests/e2e/measure*.mjs) against the program built
+# measurements under Xvfb (tests/e2e/measure*.mjs: scan_skills timed in the
+# page beside its floor, and the others' figures) against the program built
 # with -DCORVANTIS_AUTOMATION=ON.
 #
 #   bench/run.sh [--page] [--skills=N[,M]] [more bench_scan flags]
@@ -22,10 +23,11 @@ done
 bench="$BUILD_DIR/bench/bench_scan"
 [ -x "$bench" ] || { echo "build $bench first: cmake --build $BUILD_DIR --target bench_scan" >&2; exit 1; }
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$bench" --benchmark_color=false ${args[@]+"${args[@]}"}
+"$bench" ${args[@]+"${args[@]}"}
 
 if [ "$page" = yes ]; then
   export CORVANTIS_BIN="${CORVANTIS_BIN:-$PWD/$BUILD_DIR/src/corvantis}"
+  export BENCH_SCAN="$PWD/$bench"
   [ -x "$CORVANTIS_BIN" ] || { echo "build $CORVANTIS_BIN (with -DCORVANTIS_AUTOMATION=ON) first" >&2; exit 1; }
   shopt -s nullglob
   for script in tests/e2e/measure*.mjs; do

@@ -8,6 +8,7 @@
 // After the runs a table gives every figure beside the floor of its tree.
 //
 //   bench_scan [--skills=N[,M...]] [--benchmark_filter=...]
+//   bench_scan --make-tree=HOME [--skills=N]   (a tree for the page's figures)
 //
 // Trees are generated under $TMPDIR and removed at the end.
 #include <chrono>
@@ -37,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kChildFlag = "--index-hit-child";
+constexpr std::string_view kMakeTreeFlag = "--make-tree=";
 
 fs::path& base_dir() {
   static fs::path base = [] {
@@ -224,6 +226,14 @@ void register_benchmarks(const std::vector<long>& counts) {
 #endif
 }
 
+// For the real-window measurement: the same tree under `home`, kept, and the
+// floor's command for it on standard output.
+int make_tree(const fs::path& home, std::size_t skills) {
+  const SkillTree tree = generate_skill_tree(home, skills);
+  std::printf("%s\n", floor_command(tree).c_str());
+  return 0;
+}
+
 }  // namespace
 }  // namespace corvantis::bench
 
@@ -231,7 +241,11 @@ using namespace corvantis::bench;
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == kChildFlag) return index_hit_child();
-  register_benchmarks(skill_counts(argc, argv));
+  const auto counts = skill_counts(argc, argv);
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kMakeTreeFlag)) {
+    return make_tree(std::string_view(argv[1]).substr(kMakeTreeFlag.size()), static_cast<std::size_t>(counts[0]));
+  }
+  register_benchmarks(counts);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   FloorTableReporter reporter("Floor");
