@@ -102,17 +102,6 @@ Status append_skills_json_text(std::string& out, const std::vector<DiscoveredSki
   return {};
 }
 
-Result<std::string> skills_to_json_text(const std::vector<DiscoveredSkill>& skills) {
-  std::string out;
-  // About the size of the records' own text, so the buffer seldom grows.
-  size_t estimate = 2;
-  for (const auto& s : skills) estimate += 120 + s.id.size() + s.name.size() + s.description.size() + s.path.size();
-  out.reserve(estimate);
-  auto written = append_skills_json_text(out, skills);
-  if (!written) return Error{written.error()};
-  return out;
-}
-
 bool WrittenJsonReader::literal(std::string_view expected) {
   if (!text_.starts_with(expected)) return false;
   text_.remove_prefix(expected.size());

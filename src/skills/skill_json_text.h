@@ -21,8 +21,7 @@ namespace corvantis {
 // is not valid UTF-8.
 bool append_json_string(std::string& out, std::string_view text);
 
-// "[{...},{...}]".
-Result<std::string> skills_to_json_text(const std::vector<DiscoveredSkill>& skills);
+// Appends "[{...},{...}]".
 Status append_skills_json_text(std::string& out, const std::vector<DiscoveredSkill>& skills);
 
 // Reads from the front of `text` as the writer wrote it, advancing `text`

@@ -19,6 +19,12 @@ std::vector<std::string> tricky_texts() {
   return texts;
 }
 
+std::string skills_text(const std::vector<DiscoveredSkill>& skills) {
+  std::string out;
+  EXPECT_TRUE(append_skills_json_text(out, skills).ok());
+  return out;
+}
+
 std::vector<DiscoveredSkill> tricky_skills() {
   std::vector<DiscoveredSkill> skills;
   const auto texts = tricky_texts();
@@ -38,20 +44,21 @@ TEST(SkillJsonText, WritesWhatTheJsonTreeWritesByteForByte) {
   }
   const auto skills = tricky_skills();
   nlohmann::ordered_json tree = skills;
-  EXPECT_EQ(skills_to_json_text(skills).value(), dump_compact(tree).value());
+  EXPECT_EQ(skills_text(skills), dump_compact(tree).value());
   nlohmann::ordered_json cache = {{"fingerprint", "a|b\n"}, {"skills", tree}};
   EXPECT_EQ(scan_cache_to_text({"a|b\n", skills}).value(), dump_compact(cache).value());
 }
 
 TEST(SkillJsonText, RefusesTextThatIsNotUtf8AsTheTreeDoes) {
   const std::vector<DiscoveredSkill> bad = {{"i", "bad\xFF", "", "", {}, "p", 0, 0, ""}};
-  EXPECT_FALSE(skills_to_json_text(bad).ok());
+  std::string out;
+  EXPECT_FALSE(append_skills_json_text(out, bad).ok());
   EXPECT_FALSE(dump_compact(nlohmann::ordered_json(bad)).ok());
 }
 
 TEST(SkillJsonText, ReadsItsOwnTextStraightIntoRecords) {
   const auto skills = tricky_skills();
-  const std::string text = skills_to_json_text(skills).value();
+  const std::string text = skills_text(skills);
   WrittenJsonReader reader(text);
   auto read = reader.skills();
   ASSERT_TRUE(read);
