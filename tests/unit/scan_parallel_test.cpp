@@ -1,7 +1,9 @@
 // The scan spreads its file work over threads; whatever the number of
 // threads, the fingerprint, the records, their order and the index text must
 // be byte for byte those of a run on one thread.
+#include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,19 @@ ScanOutcome scan_with_threads(const testing::FakeApp& app, const fs::path& home,
   out.folder = scan_folder(home / "work").value();
   set_scan_thread_limit(0);
   return out;
+}
+
+TEST(ParallelFor, RunsEachIndexOnceAndPassesAFailureToTheCaller) {
+  set_scan_thread_limit(8);
+  std::vector<std::atomic<int>> runs(5000);
+  parallel_for(runs.size(), [&](size_t i) { runs[i].fetch_add(1); });
+  for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+  EXPECT_THROW(parallel_for(5000,
+                            [](size_t i) {
+                              if (i == 4321) throw std::runtime_error("out of memory");
+                            }),
+               std::runtime_error);
+  set_scan_thread_limit(0);
 }
 
 TEST(ScanInParallel, GivesWhatOneThreadGivesByteForByte) {
