@@ -1,9 +1,14 @@
-// Cost of scan_skills on synthetic trees of 1,000 and 10,000 skills: a full
+// Cost of scan_skills on a synthetic tree (10,000 skills by default): a full
 // scan, an answer from memory, an answer from skill-index.json in a fresh
-// process, and, for scale, the shell pipeline that does the memory hit's
-// file work: find <roots> -name SKILL.md -print0 | xargs -0 sha256sum.
+// process, each alone and, where the program has a command layer, with the
+// reply text that the page receives. The floor is the shell pipeline that
+// does the file work every scan must do (walk the roots, read and hash every
+// SKILL.md), measured in the same run:
+//   find <roots> -maxdepth 8 <prune> -iname SKILL.md -type f -print0 | xargs -0 sha256sum
+// After the runs a table gives every figure beside the floor of its tree.
 //
-//   bench_scan [--benchmark_filter=...]
+//   bench_scan [--skills=N[,M...]] [--benchmark_filter=...]
+//   bench_scan --make-tree=HOME [--skills=N]   (a tree for the page's figures)
 //
 // Trees are generated under $TMPDIR and removed at the end.
 #include <chrono>
@@ -18,8 +23,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_table.h"
 #include "skill_tree.h"
 #include "skills/scan_cache.h"
+
+#ifdef CORVANTIS_BENCH_COMMANDS
+#include "lib/commands.h"
+#include "shell/ipc.h"
+#endif
 
 namespace corvantis::bench {
 namespace {
@@ -27,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kChildFlag = "--index-hit-child";
+constexpr std::string_view kMakeTreeFlag = "--make-tree=";
 
 fs::path& base_dir() {
   static fs::path base = [] {
@@ -53,35 +65,58 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void set_counters(benchmark::State& state, const std::vector<DiscoveredSkill>& skills) {
-  state.counters["skills"] = static_cast<double>(skills.size());
+void set_counters(benchmark::State& state, std::size_t skills) {
+  state.counters["skills"] = static_cast<double>(skills);
 }
 
-void BM_FullScan(benchmark::State& state) {
+// A new time on one root changes the fingerprint: no cache can answer.
+void touch_root(const SkillTree& tree) {
+  static time_t stamp = 1700000000;
+  ++stamp;
+  struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+  ::utimensat(AT_FDCWD, tree.roots.front().c_str(), times, 0);
+}
+
+// What the call costs: the list alone, or the reply text the page receives.
+enum class Measured { List, Reply };
+
+std::size_t scan_once(const BenchApp& app, Measured measured) {
+#ifdef CORVANTIS_BENCH_COMMANDS
+  if (measured == Measured::Reply) {
+    static const auto* command = corvantis_lib::find_command("scan_skills");
+    static const corvantis_lib::Payload payload = nlohmann::json::object();
+    const auto shared = std::shared_ptr<const AppHandle>(&app, [](const AppHandle*) {});
+    auto outcome = command->run(corvantis_lib::CommandArgs("scan_skills", payload), shared);
+    const std::string text = corvantis::shell::to_json_text(outcome.value());
+    benchmark::DoNotOptimize(text.data());
+    return outcome.value().size();
+  }
+#endif
+  (void)measured;
+  auto skills = scan_skills(app);
+  benchmark::DoNotOptimize(skills.data());
+  return skills.size();
+}
+
+void BM_FullScan(benchmark::State& state, Measured measured) {
   const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
   BenchApp app(tree.home);
-  std::vector<DiscoveredSkill> skills;
-  time_t stamp = 1700000000;
+  std::size_t skills = 0;
   for (auto _ : state) {
-    // A new time on one root changes the fingerprint: no cache can answer.
     state.PauseTiming();
-    struct timespec times[2] = {{++stamp, 0}, {stamp, 0}};
-    ::utimensat(AT_FDCWD, tree.roots.front().c_str(), times, 0);
+    touch_root(tree);
     state.ResumeTiming();
-    skills = scan_skills(app);
-    benchmark::DoNotOptimize(skills.data());
+    skills = scan_once(app, measured);
   }
   set_counters(state, skills);
 }
 
-void BM_MemoryHit(benchmark::State& state) {
+void BM_MemoryHit(benchmark::State& state, Measured measured) {
   const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
   BenchApp app(tree.home);
-  auto skills = scan_skills(app);
-  for (auto _ : state) {
-    skills = scan_skills(app);
-    benchmark::DoNotOptimize(skills.data());
-  }
+  (void)scan_skills(app);
+  std::size_t skills = 0;
+  for (auto _ : state) skills = scan_once(app, measured);
   set_counters(state, skills);
 }
 
@@ -106,11 +141,28 @@ void BM_IndexHitFreshProcess(benchmark::State& state) {
   state.counters["skills"] = skills;
 }
 
-void BM_FindSha256sumPipeline(benchmark::State& state) {
-  const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The walk of the scan in find's words: depth 8, the ignored folder names
+// pruned below each root, regular files named SKILL.md in any case.
+std::string floor_command(const SkillTree& tree) {
   std::string command = "find";
-  for (const auto& root : tree.roots) command += " '" + root.string() + "'";
-  command += " -name SKILL.md -print0 | xargs -0 sha256sum > /dev/null";
+  for (const auto& root : tree.roots) command += " " + shell_quoted(root.string());
+  command += " -maxdepth 8 -mindepth 1 -type d \\( \\( -name '.*'";
+  for (std::string_view kept : {".codex", ".agents", ".claude", ".cursor", ".config", ".codeium", ".openclaw"})
+    command += " ! -name '" + std::string(kept) + "'";
+  command += " \\) -o -name target -o -name node_modules \\) -prune";
+  command += " -o -iname SKILL.md -type f -print0 | xargs -0 -r sha256sum > /dev/null";
+  return command;
+}
+
+void BM_Floor(benchmark::State& state) {
+  const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
+  const std::string command = floor_command(tree);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
@@ -137,21 +189,68 @@ int index_hit_child() {
   return 0;
 }
 
+std::vector<long> skill_counts(int& argc, char** argv) {
+  std::vector<long> counts;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (!arg.starts_with("--skills=")) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    arg.remove_prefix(9);
+    while (!arg.empty()) {
+      const size_t comma = arg.find(',');
+      counts.push_back(std::stol(std::string(arg.substr(0, comma))));
+      arg = comma == std::string_view::npos ? std::string_view() : arg.substr(comma + 1);
+    }
+  }
+  argc = kept;
+  if (counts.empty()) counts.push_back(10000);
+  return counts;
+}
+
+void register_benchmarks(const std::vector<long>& counts) {
+  auto each = [&](benchmark::internal::Benchmark* b) {
+    for (long n : counts) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+    return b;
+  };
+  each(benchmark::RegisterBenchmark("Floor", BM_Floor))->UseManualTime();
+  each(benchmark::RegisterBenchmark("FullScan", BM_FullScan, Measured::List));
+  each(benchmark::RegisterBenchmark("MemoryHit", BM_MemoryHit, Measured::List));
+  each(benchmark::RegisterBenchmark("IndexHitFreshProcess", BM_IndexHitFreshProcess))->UseManualTime();
+#ifdef CORVANTIS_BENCH_COMMANDS
+  each(benchmark::RegisterBenchmark("FullScanReply", BM_FullScan, Measured::Reply));
+  each(benchmark::RegisterBenchmark("MemoryHitReply", BM_MemoryHit, Measured::Reply));
+#endif
+}
+
+// For the real-window measurement: the same tree under `home`, kept, and the
+// floor's command for it on standard output.
+int make_tree(const fs::path& home, std::size_t skills) {
+  const SkillTree tree = generate_skill_tree(home, skills);
+  std::printf("%s\n", floor_command(tree).c_str());
+  return 0;
+}
+
 }  // namespace
 }  // namespace corvantis::bench
 
 using namespace corvantis::bench;
 
-BENCHMARK(BM_FindSha256sumPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoryHit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexHitFreshProcess)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == kChildFlag) return index_hit_child();
+  const auto counts = skill_counts(argc, argv);
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kMakeTreeFlag)) {
+    return make_tree(std::string_view(argv[1]).substr(kMakeTreeFlag.size()), static_cast<std::size_t>(counts[0]));
+  }
+  register_benchmarks(counts);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  FloorTableReporter reporter("Floor");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_table(std::cout);
   benchmark::Shutdown();
   std::error_code ec;
   fs::remove_all(base_dir(), ec);

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "skills/tool_roots.h"
 
@@ -32,6 +35,55 @@ struct OpenFolder {
 };
 
 }  // namespace
+
+std::string join_name(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool list_folder(int folder_fd, const std::function<void(const char*, std::optional<EntryKind>)>& on_entry) {
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, folder_fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (long offset = 0; offset < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + offset);
+      offset += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      switch (d->d_type) {
+        case DT_REG:
+          on_entry(name, EntryKind::File);
+          break;
+        case DT_DIR:
+          on_entry(name, EntryKind::Folder);
+          break;
+        case DT_LNK:
+          on_entry(name, EntryKind::Link);
+          break;
+        case DT_UNKNOWN: {
+          struct stat st {};
+          if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            on_entry(name, std::nullopt);
+          else
+            on_entry(name, kind_of_mode(st.st_mode));
+          break;
+        }
+        default:
+          on_entry(name, EntryKind::Other);
+          break;
+      }
+    }
+  }
+}
 
 WalkOptions pruning_walk(int max_depth) {
   return {max_depth, [](std::string_view name) { return is_ignored_dir_name(name); }};

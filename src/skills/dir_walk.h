@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvantis {
@@ -37,5 +39,15 @@ WalkOptions unpruned_walk(int max_depth);
 void walk_dir(const std::filesystem::path& start, const WalkOptions& options,
               const std::function<bool(const WalkEntry&)>& on_entry,
               const std::function<void(const std::filesystem::path&)>& on_error);
+
+// Lists one open folder as getdents64 gives it: names with their types (links
+// not followed), in the file system's order, "." and ".." left out. An entry
+// whose type has to be asked for and cannot be read comes with no kind.
+// False when the folder could not be read to its end.
+bool list_folder(int folder_fd, const std::function<void(const char* name, std::optional<EntryKind> kind)>& on_entry);
+
+// `folder` joined with one entry name as std::filesystem::path's `/` joins
+// them: a separator between, unless `folder` already ends with one.
+std::string join_name(const std::string& folder, std::string_view name);
 
 }  // namespace corvantis

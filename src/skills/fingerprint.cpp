@@ -1,13 +1,10 @@
 #include "skills/fingerprint.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +13,8 @@
 
 #include <openssl/evp.h>
 
+#include "skills/dir_walk.h"
+#include "skills/parallel.h"
 #include "skills/text.h"
 #include "skills/tool_roots.h"
 
@@ -25,11 +24,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFingerprintDepth = 8;
-constexpr unsigned kMaxThreads = 8;
 
 const EVP_MD* sha256() {
   static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   return md;
+}
+
+std::string hex_of(const unsigned char* digest, unsigned length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex(length * 2, '0');
+  for (unsigned i = 0; i < length; ++i) {
+    hex[2 * i] = kHex[digest[i] >> 4];
+    hex[2 * i + 1] = kHex[digest[i] & 0xF];
+  }
+  return hex;
 }
 
 // Hex SHA-256 of everything readable from `fd`; empty when a read fails.
@@ -49,13 +57,7 @@ std::string sha256_fd_hex(int fd) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex(length * 2, '0');
-  for (unsigned i = 0; i < length; ++i) {
-    hex[2 * i] = kHex[digest[i] >> 4];
-    hex[2 * i + 1] = kHex[digest[i] & 0xF];
-  }
-  return hex;
+  return hex_of(digest, length);
 }
 
 // Milliseconds since the epoch, kept wide so no time overflows; 0 before it.
@@ -75,24 +77,50 @@ std::string metadata_text(const struct stat& st) {
   return millis_text(st.st_mtim) + ":" + std::to_string(st.st_size);
 }
 
-struct FileLine {
-  size_t root;
-  std::string text;
-};
+// Files up to this size are read whole with one call and hashed at once;
+// larger ones are streamed.
+constexpr std::size_t kWholeReadLimit = 1 << 20;
+
+// The hash of an open file whose size `fstat` gave: one read of one byte
+// more than that size, which also sees the end of the file.
+std::string sha256_small_file_hex(int fd, std::size_t size) {
+  thread_local std::string buffer;
+  if (buffer.size() < size + 1) buffer.resize(std::max<std::size_t>(size + 1, 65536));
+  std::size_t total = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data() + total, buffer.size() - total);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    total += static_cast<std::size_t>(n);
+    // Short exactly at the size fstat gave: the end, with no read to confirm it.
+    if (size > 0 && total == size) break;
+    if (total == buffer.size()) buffer.resize(buffer.size() * 2);  // it grew meanwhile
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(buffer.data(), total, digest, &length, sha256(), nullptr) != 1) return {};
+  return hex_of(digest, length);
+}
 
 // The line of a file that the walk saw as a regular file named SKILL.md in
-// any case, with its own metadata (links not followed); nothing when that
-// metadata cannot be read.
-std::optional<std::string> skill_file_line(const fs::path& path) {
+// any case, opened relative to its open folder, with its own metadata (links
+// not followed); nothing when that metadata cannot be read.
+std::optional<std::string> skill_file_line(int folder_fd, const char* name, const std::string& path) {
   struct stat st {};
   std::string hash;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     const bool have_metadata = ::fstat(fd, &st) == 0;
-    if (have_metadata) hash = sha256_fd_hex(fd);
+    if (have_metadata) {
+      const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+      hash = size <= kWholeReadLimit ? sha256_small_file_hex(fd, size) : sha256_fd_hex(fd);
+    }
     ::close(fd);
     if (!have_metadata) return std::nullopt;
-  } else if (::lstat(path.c_str(), &st) != 0) {
+  } else if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
   return path_text(path) + ":" + metadata_text(st) + ":" + hash;
@@ -102,100 +130,97 @@ bool is_skill_file_name(std::string_view name) {
   return ascii_iequals(name, "SKILL.md");
 }
 
-// Walks every root at once on a few threads, hashing skill files as they are
-// found. Folder order does not matter: the lines are sorted afterwards.
-class ParallelFingerprintWalk {
- public:
-  explicit ParallelFingerprintWalk(size_t roots) : failed_(roots) {}
-
-  void add_folder(fs::path path, size_t root) { pending_.push_back({std::move(path), 0, root}); }
-  void add_line(size_t root, std::string text) { lines_.push_back({root, std::move(text)}); }
-  void fail(size_t root) { failed_[root].store(true, std::memory_order_relaxed); }
-  bool failed(size_t root) const { return failed_[root].load(std::memory_order_relaxed); }
-
-  void run() {
-    if (pending_.empty()) return;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([this] { work(); });
-    work();
-  }
-
-  std::vector<FileLine>& lines() { return lines_; }
-
- private:
-  struct Folder {
-    fs::path path;
-    int depth;
-    size_t root;
-  };
-
-  void work() {
-    std::vector<FileLine> found;
-    std::vector<Folder> children;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return !pending_.empty() || busy_ == 0; });
-      if (pending_.empty()) break;
-      Folder folder = std::move(pending_.back());
-      pending_.pop_back();
-      ++busy_;
-      lock.unlock();
-      visit(folder, found, children);
-      lock.lock();
-      --busy_;
-      const bool more = !children.empty();
-      for (auto& child : children) pending_.push_back(std::move(child));
-      children.clear();
-      if (more)
-        wake_.notify_all();
-      else if (busy_ == 0 && pending_.empty())
-        wake_.notify_all();
-    }
-    std::move(found.begin(), found.end(), std::back_inserter(lines_));
-  }
-
-  void visit(const Folder& folder, std::vector<FileLine>& found, std::vector<Folder>& children) {
-    if (failed(folder.root)) return;  // its file lines are dropped anyway
-    DIR* dir = ::opendir(folder.path.c_str());
-    if (!dir) return fail(folder.root);
-    const int depth = folder.depth + 1;
-    for (;;) {
-      errno = 0;
-      const dirent* d = ::readdir(dir);
-      if (!d) {
-        if (errno != 0) fail(folder.root);
-        break;
-      }
-      const std::string_view name(d->d_name);
-      if (name == "." || name == "..") continue;
-      unsigned char type = d->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat st {};
-        if (::lstat((folder.path / name).c_str(), &st) != 0) {
-          fail(folder.root);
-          continue;
-        }
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
-      }
-      if (type == DT_DIR) {
-        if (depth < kFingerprintDepth && !is_ignored_dir_name(name)) {
-          children.push_back({folder.path / name, depth, folder.root});
-        }
-      } else if (type == DT_REG && is_skill_file_name(name)) {
-        if (auto line = skill_file_line(folder.path / name)) found.push_back({folder.root, std::move(*line)});
-      }
-    }
-    ::closedir(dir);
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<Folder> pending_;
-  unsigned busy_ = 0;
-  std::vector<FileLine> lines_;  // appended under the mutex when a worker ends
-  std::vector<std::atomic<bool>> failed_;
+// The file lines found below one folder, and whether some folder there could
+// not be read (which drops every file line of its root).
+struct Found {
+  std::vector<std::string> lines;
+  bool failed = false;
 };
+
+// Lists the open folder `fd` (named `path`, at `depth`): adds the lines of
+// its skill files and gives the subfolders that the walk enters.
+std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, int depth, Found& out) {
+  std::vector<std::string> subfolders;
+  const bool listed = list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
+    if (!kind) {
+      out.failed = true;
+    } else if (*kind == EntryKind::Folder) {
+      if (depth + 1 < kFingerprintDepth && !is_ignored_dir_name(name)) subfolders.emplace_back(name);
+    } else if (*kind == EntryKind::File && is_skill_file_name(name)) {
+      if (auto line = skill_file_line(fd, name, join_name(path, name))) out.lines.push_back(std::move(*line));
+    }
+  });
+  if (!listed) out.failed = true;
+  return subfolders;
+}
+
+// Walks everything below the open folder `fd` on this thread, opening each
+// subfolder relative to its parent, so the kernel resolves one name a time.
+void walk_below(int fd, const std::string& path, int depth, Found& out) {
+  for (const auto& name : list_for_fingerprint(fd, path, depth, out)) {
+    if (out.failed) return;  // the root's file lines are dropped anyway
+    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) {
+      out.failed = true;
+      return;
+    }
+    walk_below(sub, join_name(path, name), depth + 1, out);
+    ::close(sub);
+  }
+}
+
+// One folder directly inside a root: the walks of these share the threads.
+struct Subtree {
+  std::size_t root;
+  int root_fd;
+  std::string name;
+  std::string path;
+};
+
+// Lists every root on this thread, then walks the folders directly inside
+// them in parallel. Order does not matter: the lines are sorted afterwards.
+void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders, std::vector<char>& failed,
+                std::vector<std::string>& lines, std::vector<std::size_t>& line_roots) {
+  std::vector<Found> found(folders.size());
+  std::vector<int> fds(folders.size(), -1);
+  std::vector<Subtree> subtrees;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const auto& [root, path] = folders[i];
+    fds[i] = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fds[i] < 0) {
+      found[i].failed = true;
+      continue;
+    }
+    for (auto& name : list_for_fingerprint(fds[i], path, 0, found[i])) {
+      std::string sub = join_name(path, name);
+      subtrees.push_back({i, fds[i], std::move(name), std::move(sub)});
+    }
+  }
+  std::vector<Found> below(subtrees.size());
+  parallel_for(subtrees.size(), [&](std::size_t i) {
+    const Subtree& s = subtrees[i];
+    const int fd = ::openat(s.root_fd, s.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      below[i].failed = true;
+      return;
+    }
+    walk_below(fd, s.path, 1, below[i]);
+    ::close(fd);
+  });
+  for (int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+  auto take = [&](std::size_t folder, Found& f) {
+    const std::size_t root = folders[folder].first;
+    if (f.failed) failed[root] = 1;
+    for (auto& line : f.lines) {
+      lines.push_back(std::move(line));
+      line_roots.push_back(root);
+    }
+  };
+  for (std::size_t i = 0; i < folders.size(); ++i) take(i, found[i]);
+  for (std::size_t i = 0; i < subtrees.size(); ++i) take(subtrees[i].root, below[i]);
+}
 
 }  // namespace
 
@@ -209,30 +234,36 @@ std::string sha256_file_hex(const fs::path& path) {
 
 std::string scan_fingerprint(const std::vector<fs::path>& roots) {
   std::vector<std::string> lines;
-  ParallelFingerprintWalk walk(roots.size());
+  std::vector<std::string> file_lines;
+  std::vector<std::size_t> file_roots;
+  std::vector<char> failed(roots.size(), 0);
+  std::vector<std::pair<std::size_t, std::string>> folders;
   for (size_t i = 0; i < roots.size(); ++i) {
     const fs::path& root = roots[i];
     struct stat st {};
     if (::stat(root.c_str(), &st) != 0) {
       lines.push_back(path_text(root) + ":0:0");
-      walk.fail(i);
+      failed[i] = 1;
       continue;
     }
     lines.push_back(path_text(root) + ":" + metadata_text(st));
     if (S_ISDIR(st.st_mode)) {
-      walk.add_folder(root, i);
+      folders.emplace_back(i, root.native());
     } else if (S_ISREG(st.st_mode) && is_skill_file_name(root.filename().native())) {
       // A root that is itself a skill file is the walk's only entry; the walk
       // sees a link there as a link, whatever it points to.
       struct stat own {};
       if (::lstat(root.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
-        if (auto line = skill_file_line(root)) walk.add_line(i, std::move(*line));
+        if (auto line = skill_file_line(AT_FDCWD, root.c_str(), root.native())) {
+          file_lines.push_back(std::move(*line));
+          file_roots.push_back(i);
+        }
       }
     }
   }
-  walk.run();
-  for (auto& line : walk.lines()) {
-    if (!walk.failed(line.root)) lines.push_back(std::move(line.text));
+  walk_roots(folders, failed, file_lines, file_roots);
+  for (size_t i = 0; i < file_lines.size(); ++i) {
+    if (!failed[file_roots[i]]) lines.push_back(std::move(file_lines[i]));
   }
   std::sort(lines.begin(), lines.end());
   size_t total = 0;

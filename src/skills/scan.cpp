@@ -1,13 +1,16 @@
 #include "skills/scan.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "skills/custom_folders.h"
 #include "skills/dir_walk.h"
+#include "skills/parallel.h"
 #include "skills/path_guard.h"
 #include "skills/skill_reader.h"
 #include "skills/text.h"
@@ -30,14 +33,28 @@ bool is_file_followed(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// fs::path equality on POSIX compares elements, so runs of separators are
+// one separator; nothing else is normalised (a trailing separator or "."
+// stays an element). Canonical paths have no such runs and key as they are.
+std::string element_key(const fs::path& path) {
+  const std::string& text = path.native();
+  if (text.find("//") == std::string::npos) return text;
+  std::string key;
+  key.reserve(text.size());
+  for (char c : text) {
+    if (c != '/' || key.empty() || key.back() != '/') key += c;
+  }
+  return key;
+}
+
 // Records of one scan, one per canonical skill file: a file met again adds
-// its label to the first record.
+// its label to the first record. Files are read in parallel beforehand and
+// merged here in the order of the serial walk.
 class SkillCollector {
  public:
-  void add(const fs::path& file, std::string_view label) {
-    auto found = skill_from_file(file, label);
+  void add(std::optional<SkillFile> found, std::string_view label) {
     if (!found) return;
-    auto [it, inserted] = positions_.try_emplace(found->canonical, skills_.size());
+    auto [it, inserted] = positions_.try_emplace(element_key(found->canonical), skills_.size());
     if (inserted) {
       skills_.push_back(std::move(found->skill));
       return;
@@ -48,7 +65,7 @@ class SkillCollector {
   std::vector<DiscoveredSkill> take() { return std::move(skills_); }
 
  private:
-  std::map<fs::path, size_t> positions_;
+  std::unordered_map<std::string, size_t> positions_;
   std::vector<DiscoveredSkill> skills_;
 };
 
@@ -71,22 +88,109 @@ std::optional<fs::path> root_entry_skill_file(const fs::path& entry) {
   return first;
 }
 
-void scan_root(const fs::path& root, std::string_view label, SkillCollector& collector) {
+struct RootEntry {
+  fs::path path;
+  std::string_view label;
+  unsigned char type;                          // as listed, links not followed
+  const std::optional<fs::path>* root_canonical;  // of the root it lies in
+};
+
+// The entries directly inside a built-in root, in listing order.
+void list_root(const fs::path& root, std::string_view label, const std::optional<fs::path>& root_canonical,
+               std::vector<RootEntry>& entries) {
   if (!is_folder_followed(root)) return;
   DIR* dir = ::opendir(root.c_str());
   if (!dir) return;
-  std::vector<fs::path> entries;
   while (const dirent* d = ::readdir(dir)) {
     const std::string_view name(d->d_name);
     if (name == "." || name == "..") continue;
     // A hidden entry is skipped only when its name reads as text.
     if (name.starts_with('.') && is_valid_utf8(name)) continue;
-    entries.push_back(root / name);
+    entries.push_back({root / name, label, d->d_type, &root_canonical});
   }
   ::closedir(dir);
-  for (const auto& entry : entries) {
-    if (auto file = root_entry_skill_file(entry)) collector.add(*file, label);
+}
+
+// The record of an entry directly inside a built-in root, if it is a skill.
+// The common case, a real folder holding a real SKILL.md file, costs one
+// open and no lookups: no link lies between the root and the file, so its
+// canonical path is the root's own followed by the two names.
+std::optional<SkillFile> read_root_entry(const RootEntry& entry) {
+  if (entry.type == DT_DIR && *entry.root_canonical) {
+    fs::path file = entry.path / "SKILL.md";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      std::optional<SkillFile> found;
+      const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (regular) {
+        found = skill_from_open_file(fd, &st, file, **entry.root_canonical / entry.path.filename() / "SKILL.md",
+                                     entry.label);
+      }
+      ::close(fd);
+      if (regular) return found;
+    }
   }
+  if (auto file = root_entry_skill_file(entry.path)) return skill_from_file(*file, entry.label);
+  return std::nullopt;
+}
+
+// Lists the open folder `fd` and then walks each subfolder right after it,
+// as the depth-first walk yields them, adding every path named exactly
+// SKILL.md (whatever it is) in that order. Errors are skipped.
+void walk_in_order(int fd, const std::string& path, int depth, std::vector<fs::path>& found) {
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder to enter
+  (void)list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
+    if (!kind) return;
+    const bool folder = *kind == EntryKind::Folder;
+    if (folder && is_ignored_dir_name(name)) return;
+    entries.emplace_back(name, folder && depth + 1 < kScanDepth);
+  });
+  for (const auto& [name, enter] : entries) {
+    std::string entry = join_name(path, name);
+    if (name == "SKILL.md") found.emplace_back(entry);
+    if (!enter) continue;
+    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) continue;
+    walk_in_order(sub, entry, depth + 1, found);
+    ::close(sub);
+  }
+}
+
+// The paths named exactly SKILL.md below `folder` (depth 8, ignored folders
+// pruned, links not entered), in the order of the depth-first walk. The
+// folders directly inside `folder` are walked in parallel and their finds
+// joined in listing order, which is the serial walk's order.
+std::vector<fs::path> skill_file_candidates(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct Item {
+    std::string name;
+    std::string path;
+    bool enter;
+  };
+  std::vector<Item> items;
+  (void)list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
+    if (!kind) return;
+    const bool is_folder = *kind == EntryKind::Folder;
+    if (is_folder && is_ignored_dir_name(name)) return;
+    items.push_back({name, join_name(folder.native(), name), is_folder && 1 < kScanDepth});
+  });
+  std::vector<std::vector<fs::path>> below(items.size());
+  parallel_for(items.size(), [&](size_t i) {
+    if (!items[i].enter) return;
+    const int sub = ::openat(fd, items[i].name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) return;
+    walk_in_order(sub, items[i].path, 1, below[i]);
+    ::close(sub);
+  });
+  ::close(fd);
+  std::vector<fs::path> found;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name == "SKILL.md") found.emplace_back(items[i].path);
+    std::move(below[i].begin(), below[i].end(), std::back_inserter(found));
+  }
+  return found;
 }
 
 // Compares paths component by component, as "a/b/" and "a/./b" equal "a/b".
@@ -161,8 +265,18 @@ void sort_skills(std::vector<DiscoveredSkill>& skills) {
 std::vector<DiscoveredSkill> scan_tool_roots() {
   auto home = home_dir();
   if (!home) return {};
+  std::vector<std::optional<fs::path>> canonical_roots(kToolRoots.size());
+  std::vector<RootEntry> entries;
+  for (size_t row = 0; row < kToolRoots.size(); ++row) {
+    const fs::path root = resolve_row(*home, kToolRoots[row]);
+    std::error_code ec;
+    if (auto canonical = fs::canonical(root, ec); !ec) canonical_roots[row] = std::move(canonical);
+    list_root(root, kToolRoots[row].label, canonical_roots[row], entries);
+  }
+  std::vector<std::optional<SkillFile>> found(entries.size());
+  parallel_for(entries.size(), [&](size_t i) { found[i] = read_root_entry(entries[i]); });
   SkillCollector collector;
-  for (const auto& row : kToolRoots) scan_root(resolve_row(*home, row), row.label, collector);
+  for (size_t i = 0; i < entries.size(); ++i) collector.add(std::move(found[i]), entries[i].label);
   auto skills = collector.take();
   sort_skills(skills);
   return skills;
@@ -177,17 +291,16 @@ Result<std::vector<DiscoveredSkill>> scan_folder(const fs::path& folder,
     if (auto trimmed = trim_white_space(*label); !trimmed.empty()) given = std::string(trimmed);
   }
   const auto scanned = components(folder);
+  const std::vector<fs::path> candidates = skill_file_candidates(folder);
+  std::vector<std::optional<SkillFile>> found(candidates.size());
+  std::vector<std::string> labels(candidates.size());
+  parallel_for(candidates.size(), [&](size_t i) {
+    if (!is_file_followed(candidates[i])) return;
+    labels[i] = given ? *given : derived_label(candidates[i], folder, scanned);
+    found[i] = skill_from_file(candidates[i], labels[i]);
+  });
   SkillCollector collector;
-  walk_dir(
-      folder, pruning_walk(kScanDepth),
-      [&](const WalkEntry& entry) {
-        const std::string_view name =
-            entry.depth == 0 ? std::string_view(entry.path.filename().native()) : entry.name;
-        if (name != "SKILL.md" || !is_file_followed(entry.path)) return true;
-        collector.add(entry.path, given ? *given : derived_label(entry.path, folder, scanned));
-        return true;
-      },
-      [](const fs::path&) {});
+  for (size_t i = 0; i < candidates.size(); ++i) collector.add(std::move(found[i]), labels[i]);
   auto skills = collector.take();
   sort_skills(skills);
   return skills;

@@ -3,7 +3,9 @@
 // Markdown file is a skill too), one file reached through several rows being
 // one record with every label. A folder tree is walked for files named
 // exactly SKILL.md. Every list comes back sorted by the full lower-case form
-// of the name, bytewise and stable.
+// of the name, bytewise and stable. Folders are walked and files read on
+// several threads, and merged in the order of the serial walk, so no result
+// depends on the number of threads.
 #pragma once
 
 #include <filesystem>

@@ -7,6 +7,7 @@
 #include "skills/fingerprint.h"
 #include "skills/json_codec.h"
 #include "skills/scan.h"
+#include "skills/skill_json_text.h"
 #include "skills/text.h"
 
 namespace corvantis {
@@ -62,15 +63,40 @@ std::optional<fs::path> persistent_index_path(const AppHandle& app) {
 }
 
 Result<std::string> scan_cache_to_text(const ScanCache& cache) {
-  nlohmann::ordered_json skills = nlohmann::ordered_json::array();
-  for (const auto& skill : cache.skills) skills.push_back(skill_to_json(skill));
-  nlohmann::ordered_json value = nlohmann::ordered_json::object();
-  value["fingerprint"] = cache.fingerprint;
-  value["skills"] = std::move(skills);
-  return dump_compact(value);
+  // Written straight from the records: the text dump_compact gives for
+  // {"fingerprint", "skills"}, without a JSON tree in between.
+  std::string text;
+  text.reserve(cache.fingerprint.size() + 256 * cache.skills.size() + 32);
+  text += "{\"fingerprint\":";
+  if (!append_json_string(text, cache.fingerprint)) return err("the fingerprint is not valid UTF-8");
+  text += ",\"skills\":";
+  auto skills = append_skills_json_text(text, cache.skills);
+  if (!skills) return Error{skills.error()};
+  text += '}';
+  return text;
 }
 
+namespace {
+
+// The index as this program writes it, read straight into records.
+std::optional<ScanCache> read_written_scan_cache(std::string_view text) {
+  WrittenJsonReader reader(text);
+  ScanCache cache;
+  if (!reader.literal("{\"fingerprint\":") || !reader.string(cache.fingerprint) ||
+      !reader.literal(",\"skills\":"))
+    return std::nullopt;
+  auto skills = reader.skills();
+  if (!skills || !reader.literal("}") || !reader.at_end()) return std::nullopt;
+  cache.skills = std::move(*skills);
+  return cache;
+}
+
+}  // namespace
+
 Result<ScanCache> scan_cache_from_text(std::string_view text) {
+  if (auto written = read_written_scan_cache(text)) return std::move(*written);
+  // Any other form goes through the general reader, which also says why a
+  // text is refused.
   auto parsed = parse_json_strict(text);
   if (!parsed) return Error{parsed.error()};
   const nlohmann::json* fingerprint = nullptr;

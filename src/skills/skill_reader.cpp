@@ -105,16 +105,13 @@ bool is_md(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std::string_view label) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  const bool have_metadata = ::fstat(fd, &st) == 0;
+std::optional<SkillFile> skill_from_open_file(int fd, const struct stat* metadata, const std::filesystem::path& file,
+                                              std::optional<std::filesystem::path> canonical, std::string_view label) {
+  const bool have_metadata = metadata != nullptr;
+  const struct stat st = have_metadata ? *metadata : (struct stat){};
   auto text = read_utf8_fd(fd, have_metadata && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
-  std::optional<std::filesystem::path> canonical;
-  if (text) canonical = canonical_of_open_file(fd, file);
-  ::close(fd);
   if (!text) return std::nullopt;
+  if (!canonical) canonical = canonical_of_open_file(fd, file);
   FrontMatter keys = read_front_matter(*text);
 
   SkillFile out{std::move(*canonical), {}};
@@ -130,6 +127,16 @@ std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std:
     skill.size_bytes = static_cast<std::uint64_t>(st.st_size);
   }
   return out;
+}
+
+std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std::string_view label) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool have_metadata = ::fstat(fd, &st) == 0;
+  auto found = skill_from_open_file(fd, have_metadata ? &st : nullptr, file, std::nullopt, label);
+  ::close(fd);
+  return found;
 }
 
 }  // namespace corvantis

@@ -24,6 +24,14 @@ struct SkillFile {
 // Nothing when the file cannot be read whole as UTF-8 text.
 std::optional<SkillFile> skill_from_file(const std::filesystem::path& file, std::string_view label);
 
+// The same from `file` already open as `fd`, with its metadata (null when
+// fstat failed). `canonical` is the file's canonical path when the caller
+// knows it (built from a canonical folder with no link on the way);
+// otherwise it is asked of the kernel.
+std::optional<SkillFile> skill_from_open_file(int fd, const struct stat* metadata, const std::filesystem::path& file,
+                                              std::optional<std::filesystem::path> canonical,
+                                              std::string_view label);
+
 // A regular file (links followed) whose extension is md or mdc in any ASCII
 // letter case; ".md" alone has no extension.
 bool is_md(const std::filesystem::path& path);

@@ -21,6 +21,14 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto length = static_cast<int64_t>(bytes.size());
   int64_t i = 0;
   while (i < length) {
+    // Skill files are mostly ASCII: eight bytes at a time while no high bit is set.
+    while (i + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= length) break;
     if (s[i] < 0x80) {
       ++i;
       continue;
@@ -132,18 +140,22 @@ std::string os_error_text(const std::error_code& ec) {
 }
 
 Result<std::string> read_utf8_fd(int fd, std::uint64_t size_hint) {
-  std::string bytes;
-  if (size_hint > 0) bytes.reserve(static_cast<size_t>(size_hint));
-  char buffer[65536];
+  // One byte more than the size the caller expects, so that one read sees
+  // the end of a file of that size; a file that grew meanwhile is read on.
+  std::string bytes(size_hint > 0 ? static_cast<size_t>(size_hint) + 1 : 65536, '\0');
+  size_t total = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return err(os_error_text(errno));
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    total += static_cast<size_t>(n);
+    if (size_hint > 0 && total == size_hint) break;
+    if (total == bytes.size()) bytes.resize(bytes.size() * 2);
   }
+  bytes.resize(total);
   if (!is_valid_utf8(bytes)) return err(std::string(kInvalidUtf8Text));
   return bytes;
 }

@@ -49,8 +49,9 @@ inline constexpr std::string_view kInvalidUtf8Text = "stream did not contain val
 // Reads the whole file (links followed) as UTF-8 text. The error is the
 // system's text, or kInvalidUtf8Text.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
-// The same from an open descriptor, read to its end; `size_hint` only
-// reserves memory.
+// The same from an open descriptor, read to its end. `size_hint` is the size
+// fstat gave (0 when unknown): a read that stops short exactly there is taken
+// as the end, which spares the read that would only confirm it.
 Result<std::string> read_utf8_fd(int fd, std::uint64_t size_hint = 0);
 
 }  // namespace corvantis
