@@ -2,7 +2,7 @@
 // real window (the program built with CORVANTIS_AUTOMATION=ON, named by
 // CORVANTIS_BIN), each start in its own temporary home of generated skills.
 //   CORVANTIS_BIN=build-test/src/corvantis \
-//     xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/measure-page.mjs [runs=3]
+//     xvfb-run -a -s "-screen 0 1920x1080x24" node tests/e2e/measure-page.mjs [runs=3] [rows|spotlight|detail]
 // Prints, per run and as medians over the runs:
 //   rows:      start of the program to the first rows of 10,000 skills in the
 //              document and a frame after them; floor: start to the page's
@@ -11,9 +11,10 @@
 //              (keydown until the page's handlers are done), 5,000 skills;
 //   name:      keystroke in the name field while Preview shows a body of
 //              21 KB, 108 KB; floor: the same keystroke with a 1 KB body;
-//   preview:   opening a skill whose body is 437 KB until its last block is
-//              in the document and a frame has followed, and the longest
-//              time the page did not answer meanwhile (its longest task).
+//   preview:   opening a skill whose body is 437 KB until its first
+//              section is in the document, until its last block is and a
+//              frame has followed, and the longest time the page did not
+//              answer meanwhile (its longest task).
 // "Frame" is a requestAnimationFrame callback after the input, then a
 // message posted from it: what runs after the frame's rendering. Under Xvfb
 // the web view draws a first frame and then no more unless it draws without
@@ -23,6 +24,8 @@ import { startApp, skillText, waitFor } from "./harness.mjs";
 import { syntheticSkills } from "../../ui/bench/synthetic-skills.mjs";
 
 const RUNS = Number(process.argv[2] ?? 3);
+// One figure alone: rows, spotlight or detail (the name field and the preview).
+const ONLY = process.argv[3];
 process.env.WEBKIT_DISABLE_DMABUF_RENDERER ??= "1";
 const ROOTS = [".agents/skills", ".claude/skills", ".cursor/skills", ".codex/skills"];
 const QUERY = "data pipe";
@@ -167,7 +170,14 @@ async function measureSpotlight(rounds) {
     const timings = await typeAndErase(browser, QUERY, rounds);
     // The list behind the spotlight must have followed the last keystroke.
     await waitFor(async () => (await footer()) === before, "the list to show every row again", 30_000);
-    return timings;
+    // The floor: keys that only move the highlight, a frame with nothing to compute.
+    for (let i = 0; i < 12; i++) {
+      await browser.keys(i % 2 === 0 ? "ArrowDown" : "ArrowUp");
+      await pause(60);
+    }
+    await pause(300);
+    const floor = await browser.execute(() => window.__clocks.frame.slice());
+    return { ...timings, floor };
   } finally {
     await app.close();
   }
@@ -223,16 +233,32 @@ async function measureDetail(rounds) {
     // meanwhile shows the longest time the page could not answer.
     await openSkill(browser, "body-small");
     await pause(800);
-    const preview = await browser.executeAsync((name, last, done) => {
+    // The floor: the longest time the idle page does not answer, over 3 s.
+    // Under Xvfb the window's frames are drawn in software on the same thread.
+    const idleLongestMs = await browser.executeAsync((done) => {
       const channel = new MessageChannel();
-      let previous = performance.now();
+      const begun = performance.now();
+      let previous = begun;
       let longest = 0;
-      let beating = true;
       channel.port1.onmessage = () => {
         const now = performance.now();
         longest = Math.max(longest, now - previous);
         previous = now;
-        if (beating) channel.port2.postMessage(null);
+        if (now - begun < 3000) channel.port2.postMessage(null);
+        else done(longest);
+      };
+      channel.port2.postMessage(null);
+    });
+    await browser.execute((name, last) => {
+      const result = (window.__preview = {});
+      const channel = new MessageChannel();
+      let previous = performance.now();
+      let longest = 0;
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        longest = Math.max(longest, now - previous);
+        previous = now;
+        if (!result.done) channel.port2.postMessage(null);
       };
       channel.port2.postMessage(null);
       const begun = performance.now();
@@ -240,70 +266,93 @@ async function measureDetail(rounds) {
         (r) => r.querySelector("span")?.textContent === name,
       );
       row.click();
+      // Cheap tests only: the document grows large.
       const check = () => {
-        const body = document.querySelector(".md-body");
-        if (!body || !body.textContent.includes(last)) return setTimeout(check, 20);
+        const shown = document.querySelector('input[aria-label="Skill name"]')?.value === name;
+        const body = shown ? document.querySelector(".md-body") : null;
+        if (result.topMs === undefined && body?.querySelector("h2")) result.topMs = performance.now() - begun;
+        if (!body || ![...body.querySelectorAll("h1")].some((h) => h.textContent === last)) return setTimeout(check, 20);
         requestAnimationFrame(() => {
           const end = new MessageChannel();
           end.port1.onmessage = () => {
-            beating = false;
-            done({ shownMs: performance.now() - begun, longestTaskMs: longest });
+            Object.assign(result, { shownMs: performance.now() - begun, longestTaskMs: longest, done: true });
           };
           end.port2.postMessage(null);
         });
       };
       check();
     }, "body-huge", "Last of huge");
-    return { name, preview };
+    const preview = await waitFor(
+      () => browser.execute(() => (window.__preview.done ? window.__preview : null)),
+      "the whole preview",
+      300_000,
+    );
+    return { name, preview: { ...preview, idleLongestMs } };
   } finally {
     await app.close();
   }
 }
 
 const results = { rows: [], spotlight: [], name: [], preview: [] };
+const wanted = (figure) => ONLY === undefined || ONLY === figure;
 console.log(`load average at start: ${load()}`);
 for (let run = 0; run < RUNS; run++) {
-  const rows = await measureRows();
-  results.rows.push(rows);
-  console.log(
-    `run ${run + 1} rows: ${rows.upperBound ? "≤ " : ""}${ms(rows.rowsMs)} (in document ${ms(rows.inDocumentMs)}; floor, page loaded: ${ms(rows.floorMs)}) load ${load()}`,
-  );
-  const spot = await measureSpotlight(2);
-  results.spotlight.push(spot);
-  console.log(
-    `run ${run + 1} spotlight: frame median ${ms(median(spot.frame))} max ${ms(max(spot.frame))}; script median ${ms(median(spot.script))} max ${ms(max(spot.script))} (${spot.frame.length} keys) load ${load()}`,
-  );
-  const detail = await measureDetail(2);
-  results.name.push(detail.name);
-  results.preview.push(detail.preview);
-  for (const key of ["small", "mid", "large"]) {
-    const t = detail.name[key];
+  if (wanted("rows")) {
+    const rows = await measureRows();
+    results.rows.push(rows);
     console.log(
-      `run ${run + 1} name field, ${key} body (${BODY_SIZES[key]} B): frame median ${ms(median(t.frame))} max ${ms(max(t.frame))}; script median ${ms(median(t.script))}`,
+      `run ${run + 1} rows: ${rows.upperBound ? "≤ " : ""}${ms(rows.rowsMs)} (in document ${ms(rows.inDocumentMs)}; floor, page loaded: ${ms(rows.floorMs)}) load ${load()}`,
+    );
+  }
+  if (wanted("spotlight")) {
+    const spot = await measureSpotlight(2);
+    results.spotlight.push(spot);
+    console.log(
+      `run ${run + 1} spotlight: frame median ${ms(median(spot.frame))} max ${ms(max(spot.frame))}; script median ${ms(median(spot.script))} max ${ms(max(spot.script))} (${spot.frame.length} keys); floor, arrow keys: frame median ${ms(median(spot.floor))} load ${load()}`,
+    );
+  }
+  if (wanted("detail")) {
+    const detail = await measureDetail(2);
+    results.name.push(detail.name);
+    results.preview.push(detail.preview);
+    for (const key of ["small", "mid", "large"]) {
+      const t = detail.name[key];
+      console.log(
+        `run ${run + 1} name field, ${key} body (${BODY_SIZES[key]} B): frame median ${ms(median(t.frame))} max ${ms(max(t.frame))}; script median ${ms(median(t.script))}`,
+      );
+    }
+    console.log(
+      `run ${run + 1} preview of ${BODY_SIZES.huge} B: top shown in ${ms(detail.preview.topMs)}, whole in ${ms(detail.preview.shownMs)}, longest task ${ms(detail.preview.longestTaskMs)} (floor, idle page: ${ms(detail.preview.idleLongestMs)}) load ${load()}`,
+    );
+  }
+}
+
+console.log("\nmedians over the runs:");
+if (results.rows.length > 0) {
+  const rowsMs = median(results.rows.map((r) => r.rowsMs));
+  const rowsFloor = median(results.rows.map((r) => r.floorMs));
+  console.log(`start to first rows, 10k skills: ${ms(rowsMs)} (${(rowsMs / rowsFloor).toFixed(2)} × the page-loaded floor of ${ms(rowsFloor)})`);
+}
+if (results.spotlight.length > 0) {
+  const all = (pick) => results.spotlight.flatMap(pick);
+  const frame = median(all((s) => s.frame));
+  const floor = median(all((s) => s.floor));
+  console.log(
+    `spotlight keystroke to frame, 5k skills: median ${ms(frame)}, max ${ms(max(all((s) => s.frame)))} (${(frame / floor).toFixed(2)} × the arrow-key floor of ${ms(floor)}); script median ${ms(median(all((s) => s.script)))}, max ${ms(max(all((s) => s.script)))}`,
+  );
+}
+if (results.name.length > 0) {
+  const nameFrames = (key) => results.name.flatMap((n) => n[key].frame);
+  const nameScripts = (key) => results.name.flatMap((n) => n[key].script);
+  const floorName = median(nameFrames("small"));
+  for (const key of ["mid", "large"]) {
+    const m = median(nameFrames(key));
+    console.log(
+      `name field keystroke, Preview of ${BODY_SIZES[key]} B: median ${ms(m)}, max ${ms(max(nameFrames(key)))} (${(m / floorName).toFixed(2)} × the 1 KB floor of ${ms(floorName)}); script median ${ms(median(nameScripts(key)))}, max ${ms(max(nameScripts(key)))}`,
     );
   }
   console.log(
-    `run ${run + 1} preview of ${BODY_SIZES.huge} B: shown in ${ms(detail.preview.shownMs)}, longest task ${ms(detail.preview.longestTaskMs)} load ${load()}`,
+    `Preview of ${BODY_SIZES.huge} B: top shown in ${ms(median(results.preview.map((p) => p.topMs)))}, whole in ${ms(median(results.preview.map((p) => p.shownMs)))}, longest task ${ms(max(results.preview.map((p) => p.longestTaskMs)))} (idle floor ${ms(max(results.preview.map((p) => p.idleLongestMs)))})`,
   );
 }
-
-const all = (pick) => results.spotlight.flatMap(pick);
-const nameFrames = (key) => results.name.flatMap((n) => n[key].frame);
-const floorName = median(nameFrames("small"));
-const rowsMs = median(results.rows.map((r) => r.rowsMs));
-const rowsFloor = median(results.rows.map((r) => r.floorMs));
-console.log("\nmedians over the runs:");
-console.log(`start to first rows, 10k skills: ${ms(rowsMs)} (${(rowsMs / rowsFloor).toFixed(2)} × the page-loaded floor of ${ms(rowsFloor)})`);
-console.log(
-  `spotlight keystroke to frame, 5k skills: median ${ms(median(all((s) => s.frame)))}, max ${ms(max(all((s) => s.frame)))}; script median ${ms(median(all((s) => s.script)))}`,
-);
-for (const key of ["mid", "large"]) {
-  const m = median(nameFrames(key));
-  console.log(
-    `name field keystroke, Preview of ${BODY_SIZES[key]} B: median ${ms(m)}, max ${ms(max(nameFrames(key)))} (${(m / floorName).toFixed(2)} × the 1 KB floor of ${ms(floorName)})`,
-  );
-}
-console.log(
-  `Preview of ${BODY_SIZES.huge} B: shown in ${ms(median(results.preview.map((p) => p.shownMs)))}, longest task ${ms(max(results.preview.map((p) => p.longestTaskMs)))}`,
-);
 console.log(`load average at end: ${load()}`);

@@ -14,9 +14,11 @@ import { markdownChunks } from "./markdownChunks";
 
 const REMARK_PLUGINS = [remarkGfm];
 /** Characters per piece: a piece takes some tens of milliseconds to parse. */
-export const PIECE_LENGTH = 6_000;
+export const PIECE_LENGTH = 2_000;
 /** Time given to rendering pieces in one task; at least one piece is rendered. */
-const TASK_BUDGET_MS = 40;
+const TASK_BUDGET_MS = 80;
+/** Most pieces put into the document at once, bounding the layout that follows. */
+const PIECES_PER_ADDITION = 12;
 /** Bodies whose pieces are kept, so going back to Preview renders nothing again. */
 const KEPT_BODIES = 4;
 
@@ -77,11 +79,17 @@ export const MarkdownPreview = memo(function MarkdownPreview({ body }: { body: s
 
   useEffect(() => {
     if (shown === rendering.pieces.length) return;
-    // One task per step: input, paints and the rest of the page come between.
-    const timer = setTimeout(() => {
-      renderPieces(rendering, TASK_BUDGET_MS);
-      setRendered(rendering.elements.length);
-    }, 0);
+    // Each step is a task of its own, so input and the rest of the page come
+    // between. Rendered pieces go into the document in growing batches: each
+    // addition lays the pane out again, which costs more as the text grows.
+    const batch = Math.min(shown, PIECES_PER_ADDITION);
+    let timer: ReturnType<typeof setTimeout>;
+    const step = () => {
+      const done = renderPieces(rendering, TASK_BUDGET_MS);
+      if (done || rendering.elements.length - shown >= batch) setRendered(rendering.elements.length);
+      else timer = setTimeout(step, 0);
+    };
+    timer = setTimeout(step, 0);
     return () => clearTimeout(timer);
   }, [rendering, shown]);
 
