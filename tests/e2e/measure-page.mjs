@@ -123,9 +123,14 @@ async function measureRows() {
       const rows = () => document.querySelector("[data-testid=skill-list] .skill-row");
       const finish = (already) => {
         const at = performance.timeOrigin + performance.now();
+        // Drawn with the DMA-BUF renderer under Xvfb, the page gets no further frame.
+        const noFrame = setTimeout(() => done({ already, at, framed: null }), 5000);
         requestAnimationFrame(() => {
           const channel = new MessageChannel();
-          channel.port1.onmessage = () => done({ already, at, framed: performance.timeOrigin + performance.now() });
+          channel.port1.onmessage = () => {
+            clearTimeout(noFrame);
+            done({ already, at, framed: performance.timeOrigin + performance.now() });
+          };
           channel.port2.postMessage(null);
         });
       };
@@ -143,7 +148,7 @@ async function measureRows() {
     });
     const started = app.startedAt();
     return {
-      rowsMs: seen.framed - started,
+      rowsMs: (seen.framed ?? seen.at) - started,
       inDocumentMs: seen.at - started,
       upperBound: seen.already,
       floorMs: loaded - started,
