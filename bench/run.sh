@@ -32,6 +32,8 @@ if [ "$page" = yes ]; then
   shopt -s nullglob
   for script in tests/e2e/measure*.mjs; do
     echo "== $script (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-    (cd tests/e2e && xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node "$(basename "$script")")
+    # With a window manager, as the end-to-end tests run, so the window is maximised.
+    (cd tests/e2e && xvfb-run -a -s "-screen 0 1920x1080x24" \
+      sh -c 'openbox --sm-disable >/dev/null 2>&1 & exec dbus-run-session -- node "$1"' sh "$(basename "$script")")
   done
 fi

@@ -1,15 +1,12 @@
 import { Copy } from "lucide-react";
 import type { MouseEvent } from "react";
-import ReactMarkdown from "react-markdown";
-import remarkGfm from "remark-gfm";
 import { SegmentedControl } from "../../components/SegmentedControl";
 import { useI18n } from "../../i18n";
 import { useAppStore, type UiSkill } from "../../store";
 import { FilesView } from "./FilesView";
+import { MarkdownPreview } from "./MarkdownPreview";
 
 export type BodyView = "preview" | "editor" | "files";
-
-const REMARK_PLUGINS = [remarkGfm];
 
 // Copies the text as last loaded or saved, front matter included, and
 // confirms at once: the clipboard's answer is not awaited, and a refusal
@@ -53,7 +50,7 @@ function Preview({ skill, body }: { skill: UiSkill; body: string }) {
       </div>
       {body.trim() !== "" ? (
         <div className="md-body select-text" onClick={keepPageOnLinkPress}>
-          <ReactMarkdown remarkPlugins={REMARK_PLUGINS}>{body}</ReactMarkdown>
+          <MarkdownPreview body={body} />
         </div>
       ) : (
         <p className="caption">{t("detail.emptyDoc")}</p>

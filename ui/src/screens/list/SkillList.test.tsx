@@ -2,6 +2,7 @@ import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useAppStore, type UiSkill } from "../../store";
 import { renderWithRoute } from "./renderWithRoute";
+import { filterSkills, mergeCopies, sortRows } from "./listRows";
 import { makeSkill } from "./skillFixture";
 import { REQUEST_NAVIGATION_EVENT, SkillList } from "./SkillList";
 
@@ -85,6 +86,36 @@ describe("SkillList", () => {
     if (!loading) {
       await user.click(screen.getByRole("button", { name: "Rescan" }));
       expect(scan).toHaveBeenCalledOnce();
+    }
+  });
+
+  it("follows queries typed in quick succession with the rows that a fresh derivation gives", () => {
+    const words = ["data", "pipe", "café", "ação", "review", "sql"];
+    const skills = Array.from({ length: 60 }, (_, i) =>
+      makeSkill({
+        name: `${words[i % 6]}-${words[(i * 5 + 1) % 6]}-${i % 50 === 7 ? 6 : i}`,
+        description: `Works on ${words[(i * 7) % 6]} ${i}`,
+        path: `/r${i % 3}/s${i}/SKILL.md`,
+        tools: i % 2 === 0 ? ["global"] : ["claude"],
+        sizeBytes: 100 + ((i * 37) % 900),
+      }),
+    );
+    setup(skills);
+    const expected = () => {
+      const s = useAppStore.getState();
+      return sortRows(mergeCopies(filterSkills(s.skills, s)), s.sortBy, s.tokenOverrides).map((r) => r.name);
+    };
+    for (const sortBy of ["name", "tokens"] as const) {
+      act(() => useAppStore.getState().setSortBy(sortBy));
+      for (const typed of ["d", "da", "data", "data p", "data pi", "acao", "cafe re", ""]) {
+        act(() => {
+          // Keystrokes that arrive before the list has drawn the previous one.
+          for (let n = 1; n <= typed.length; n++) useAppStore.getState().setQuery(typed.slice(0, n));
+          if (typed === "") useAppStore.getState().setQuery("");
+        });
+        expect(rowNames()).toEqual(expected());
+        expect(screen.getByText(`${expected().length} of 60 skills`)).toBeInTheDocument();
+      }
     }
   });
 });

@@ -1,5 +1,5 @@
 import { FileQuestionMark } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useNavigate } from "react-router";
 import { skillRoute, useRouteSkillId } from "../../app/routeSkillId";
 import { EmptyState } from "../../components/EmptyState";
@@ -36,7 +36,9 @@ export function useOpenSkill(): (id: string) => void {
 
 function useRowsDerivation() {
   const skills = useAppStore((s) => s.skills);
-  const query = useAppStore((s) => s.query);
+  // The spotlight edits the query: its own few results paint first, and the
+  // list follows in a render that a further keystroke may interrupt.
+  const query = useDeferredValue(useAppStore((s) => s.query));
   const folderFilter = useAppStore((s) => s.folderFilter);
   const toolFilter = useAppStore((s) => s.toolFilter);
   const collectionFilter = useAppStore((s) => s.collectionFilter);

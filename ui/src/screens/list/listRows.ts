@@ -20,16 +20,11 @@ export interface ListFilters {
   collections: readonly Collection[];
 }
 
-interface SearchForms {
-  name: string;
-  haystack: string;
-}
-
-const searchForms = perObject(
-  (skill: UiSkill): SearchForms => ({
-    name: normalizeSearchText(skill.name),
-    haystack: normalizeSearchText(`${skill.name} ${skill.description} ${skill.path} ${skill.content}`),
-  }),
+// Kept apart: the merge needs only the name's form, and the first rows of a
+// large list should not wait for the search text of every skill.
+const nameForm = perObject((skill: UiSkill): string => normalizeSearchText(skill.name));
+const haystackOf = perObject((skill: UiSkill): string =>
+  normalizeSearchText(`${skill.name} ${skill.description} ${skill.path} ${skill.content}`),
 );
 
 /**
@@ -41,7 +36,7 @@ export function prepareSearch(skills: readonly UiSkill[]): () => void {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const step = () => {
     const until = performance.now() + 8;
-    while (next < skills.length && performance.now() < until) searchForms(skills[next++]);
+    while (next < skills.length && performance.now() < until) haystackOf(skills[next++]);
     if (next < skills.length) timer = setTimeout(step, 0);
   };
   timer = setTimeout(step, 0);
@@ -65,7 +60,7 @@ export function filterSkills(skills: readonly UiSkill[], filters: ListFilters): 
 
   return skills.filter((skill) => {
     if (words.length > 0) {
-      const haystack = searchForms(skill).haystack;
+      const haystack = haystackOf(skill);
       if (!words.every((w) => haystack.includes(w))) return false;
     }
     if (folder !== null && !skill.path.startsWith(folder)) return false;
@@ -112,7 +107,7 @@ const loneRow = perObject((skill: UiSkill): ListRow => foldCopies([skill]));
 export function mergeCopies(skills: readonly UiSkill[]): ListRow[] {
   const groups = new Map<string, UiSkill[]>();
   for (const skill of skills) {
-    const key = `${searchForms(skill).name}\u0000${skill.content}`;
+    const key = `${nameForm(skill)}\u0000${skill.content}`;
     const group = groups.get(key);
     if (group) group.push(skill);
     else groups.set(key, [skill]);
