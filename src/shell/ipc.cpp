@@ -46,8 +46,8 @@ namespace {
 // One pending answer to the page. Answered once, on the main loop; if every
 // copy of the reply is dropped unanswered the page still gets a rejection
 // instead of a promise that never settles. The WebKit objects are touched on
-// the main loop only: the answer and the final release are posted there in
-// that order, and the loop runs posts of one priority in order.
+// the main loop only: the answer is given there (at once when it is made
+// there, else posted), and the final release is posted after it.
 class PageAnswer {
  public:
   PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -68,11 +68,16 @@ class PageAnswer {
 
  private:
   void send(const nlohmann::ordered_json& envelope) const {
-    post_to_main([reply = reply_, context = context_, text = to_json_text(envelope)] {
+    auto deliver = [reply = reply_, context = context_, text = to_json_text(envelope)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
-    });
+    };
+    // A command answered on the main loop goes out at once: posted, it would
+    // wait behind every call the page sent with it (a scan's rows behind the
+    // diagnosis and the watcher's set-up). From other threads it is posted.
+    if (g_main_context_is_owner(g_main_context_default())) deliver();
+    else post_to_main(std::move(deliver));
   }
 
   WebKitScriptMessageReply* reply_;
