@@ -29,7 +29,7 @@ describe("sidebar, spotlight and list in demo mode", () => {
     await input.waitFor();
     await page.waitForFunction(() => document.activeElement?.getAttribute("role") === "combobox");
     await page.keyboard.type("sql");
-    await countLine(page).getByText("2 of 22 skills · demo").waitFor();
+    await countLine(page).getByText("2 of 22 skills · demo", { exact: true }).waitFor();
     assert.equal(await page.getByRole("option").count(), 2);
     assert.equal(await page.locator("[data-testid=skill-list] h2").textContent(), "All Skills · “sql”");
     await page.waitForTimeout(400);
