@@ -7,7 +7,9 @@
 //   then diagnose_inventory, both as the main thread runs them;
 // - Diagnose and OrphanSearch: the diagnosis alone, and its orphan search.
 // The summary at the end gives each as a ratio to the pipeline, with the
-// load average.
+// load average. Times are wall-clock (what the main thread waits); the CPU
+// column counts every thread of the process, so on a busy machine it shows
+// the work done when the wall-clock figure mostly shows the wait for a core.
 //
 //   bench_watch [--benchmark_filter=...]
 //
@@ -176,8 +178,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         const std::string name = run.benchmark_name();
-        milliseconds_[name.substr(0, name.find('/'))] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+        const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        figures_[name.substr(0, name.find('/'))] = {run.GetAdjustedRealTime() * to_ms, run.GetAdjustedCPUTime() * to_ms};
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -187,17 +189,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     double load[3] = {0, 0, 0};
     (void)::getloadavg(load, 3);
-    const auto floor = milliseconds_.find("BM_FindSha256sumFloor");
+    const auto floor = figures_.find("BM_FindSha256sumFloor");
     std::printf("\nload average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    if (floor == milliseconds_.end() || floor->second <= 0) return;
-    std::printf("floor (find | sha256sum): %.1f ms\n", floor->second);
-    for (const auto& [name, ms] : milliseconds_) {
-      if (name != floor->first) std::printf("%-16s %8.1f ms  = %5.2f x floor\n", name.c_str() + 3, ms, ms / floor->second);
+    if (floor == figures_.end() || floor->second.wall <= 0) return;
+    const double floor_ms = floor->second.wall;
+    std::printf("floor (find | sha256sum): %.1f ms\n", floor_ms);
+    for (const auto& [name, ms] : figures_) {
+      if (name == floor->first) continue;
+      std::printf("%-14s %7.1f ms = %5.2f x floor   (CPU, all threads: %7.1f ms)\n", name.c_str() + 3, ms.wall,
+                  ms.wall / floor_ms, ms.cpu);
     }
   }
 
  private:
-  std::map<std::string, double> milliseconds_;
+  struct Figure {
+    double wall;
+    double cpu;
+  };
+  std::map<std::string, Figure> figures_;
 };
 
 }  // namespace
@@ -206,10 +215,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 using namespace corvantis::bench;
 
 BENCHMARK(BM_FindSha256sumFloor)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WatchSetup)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Refresh)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Diagnose)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrphanSearch)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatchSetup)->Arg(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh)->Arg(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Diagnose)->Arg(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrphanSearch)->Arg(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
