@@ -3,10 +3,9 @@
 #include <atomic>
 #include <utility>
 
-#include <malloc.h>
-
 #include "config/app_config.h"
 #include "shell/grants.h"
+#include "shell/heap.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
 #include "shell/uri_scheme.h"
@@ -40,17 +39,6 @@ corvantis::Result<ParsedCall> parse_call(std::string_view text) {
 
 namespace {
 
-// Below this much free heap, handing memory back is not worth a walk of it.
-constexpr std::size_t kTrimThreshold = 2 * 1024 * 1024;
-
-// A scan of ten thousand skills leaves tens of megabytes of freed records,
-// JSON and text behind in the allocator's arenas (one per thread that
-// hashed files); the allocator keeps them mapped unless asked to give them
-// back. Asked after each answer, once the answer's own text is gone.
-void return_free_heap() {
-  if (mallinfo2().fordblks >= kTrimThreshold) malloc_trim(0);
-}
-
 // One pending answer to the page. Answered once, on the main loop; if every
 // copy of the reply is dropped unanswered the page still gets a rejection
 // instead of a promise that never settles. The WebKit objects are touched on
@@ -80,6 +68,8 @@ class PageAnswer {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
+      // A scan of ten thousand skills leaves tens of megabytes of freed
+      // records, JSON and text behind; the answer's own text goes first.
       std::string().swap(text);
       return_free_heap();
     });

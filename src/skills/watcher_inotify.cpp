@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -31,9 +30,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-// Asking the kernel for watches is most of the cost of watching a large tree,
-// and it scales with threads until the file system's locks take over.
-constexpr unsigned kMaxWatchThreads = 8;
+// Listing folders and asking the kernel for watches is most of the cost of
+// watching a large tree. The kernel adds one group's watches one at a time,
+// so beyond a few threads more only spin on its lock.
+constexpr unsigned kMaxWatchThreads = 4;
 
 bool is_dir_followed(const char* path) {
   struct stat st {};
@@ -76,12 +76,12 @@ struct InotifyWatcher::State {
   // Paths stay plain text here: with tens of thousands of folders, parsing
   // each into components would cost more than asking for its watch.
   bool add_tree(const fs::path& top, std::vector<FsNotification>* found,
-                const std::deque<WatchedFolder>* first_pass = nullptr) {
+                const WatchedTree* first_pass = nullptr) {
     struct Pending {
       std::string folder;
       const WatchedFolder* seen;  // the first pass's record of this very path
     };
-    std::vector<Pending> stack{{top.native(), first_pass ? &first_pass->front() : nullptr}};
+    std::vector<Pending> stack{{top.native(), first_pass ? first_pass->top : nullptr}};
     bool top_watched = false;
     while (!stack.empty()) {
       auto [folder, seen] = std::move(stack.back());
@@ -105,9 +105,8 @@ struct InotifyWatcher::State {
       if (!path_of.try_emplace(wd, folder).second) continue;
       if (seen && seen->listed) {
         for (const auto& entry : seen->entries) {
-          if (entry.folder >= 0) {
-            const WatchedFolder& child = (*first_pass)[static_cast<std::size_t>(entry.folder)];
-            stack.push_back({child.path, &child});
+          if (entry.folder) {
+            stack.push_back({entry.folder->path, entry.folder});
           } else if (std::string path = join_path(folder, entry.name); is_dir_followed(path.c_str())) {
             stack.push_back({std::move(path), nullptr});
           }

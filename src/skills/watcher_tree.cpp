@@ -1,6 +1,8 @@
 #include "skills/watcher_tree.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -44,80 +46,111 @@ void list_folder(const std::string& path, std::vector<char>& buffer, std::vector
   ::close(fd);
 }
 
-class TreeWatch {
+// Which watches some path of this pass has already taken. Split in shards so
+// that threads seldom wait for each other.
+class Claims {
  public:
-  TreeWatch(int fd, std::uint32_t mask, const std::function<bool(int)>& named_before)
-      : fd_(fd), mask_(mask), named_before_(named_before) {}
-
-  std::deque<WatchedFolder> run(const fs::path& top, unsigned threads) {
-    threads_ = threads;
-    records_.push_back({top.native()});
-    pending_.push_back(0);
-    {
-      std::vector<std::jthread> helpers;
-      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([this] { work(); });
-      work();
-    }
-    return std::move(records_);
+  bool claim(int wd) {
+    Shard& shard = shards_[static_cast<unsigned>(wd) % shards_.size()];
+    std::lock_guard lock(shard.mutex);
+    return shard.wds.insert(wd).second;
   }
 
  private:
-  void work() {
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_set<int> wds;
+  };
+  std::array<Shard, 64> shards_;
+};
+
+// Each thread walks its own stack of folders and makes the records of the
+// folders it finds; it hands half of its stack over only when another
+// thread has run dry, so the shared queue's lock is rarely taken.
+class TreeWatch {
+ public:
+  TreeWatch(int fd, std::uint32_t mask, const std::function<bool(int)>& named_before, unsigned threads)
+      : fd_(fd), mask_(mask), named_before_(named_before), parts_(threads) {}
+
+  WatchedTree run(const fs::path& top) {
+    WatchedFolder& first = parts_[0].emplace_back();
+    first.path = top.native();
+    shared_.push_back(&first);
+    unfinished_ = 1;
+    {
+      std::vector<std::jthread> helpers;
+      for (std::size_t i = 1; i < parts_.size(); ++i) helpers.emplace_back([this, i] { work(i); });
+      work(0);
+    }
+    return WatchedTree{std::move(parts_), &first};
+  }
+
+ private:
+  void work(std::size_t part) {
+    std::deque<WatchedFolder>& mine = parts_[part];
     std::vector<char> buffer(32 * 1024);
     std::vector<Listed> listing;
-    std::unique_lock lock(mutex_);
+    std::vector<WatchedFolder*> stack;
     for (;;) {
-      wake_.wait(lock, [this] { return !pending_.empty() || busy_ == 0; });
-      if (pending_.empty()) break;
-      WatchedFolder& folder = records_[pending_.back()];
-      pending_.pop_back();
-      ++busy_;
-      lock.unlock();
-
-      folder.wd = ::inotify_add_watch(fd_, folder.path.c_str(), mask_);
-      listing.clear();
-      if (folder.wd >= 0) list_folder(folder.path, buffer, listing);
-      std::vector<WatchedFolder> children;
-      for (const auto& entry : listing) {
-        if (entry.folder) children.push_back({join_path(folder.path, entry.name)});
+      if (stack.empty()) {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        wake_.wait(lock, [this] { return !shared_.empty() || unfinished_ == 0; });
+        --idle_;
+        if (shared_.empty()) return;
+        stack.push_back(shared_.back());
+        shared_.pop_back();
       }
-
-      lock.lock();
-      --busy_;
-      // Only the first path to reach a watch lists what is below it.
-      if (folder.wd >= 0 && !named_before_(folder.wd) && claimed_.insert(folder.wd).second) {
-        folder.listed = true;
-        folder.entries.reserve(listing.size());
-        auto child = children.begin();
-        for (auto& entry : listing) {
-          long index = -1;
-          if (entry.folder) {
-            index = static_cast<long>(records_.size());
-            records_.push_back(std::move(*child++));
-            pending_.push_back(static_cast<std::size_t>(index));
-          }
-          folder.entries.push_back({std::move(entry.name), index});
-        }
-      }
-      // Wake one helper per new folder; all of them once the work is done.
-      if (busy_ == 0 && pending_.empty()) {
+      WatchedFolder& folder = *stack.back();
+      stack.pop_back();
+      visit(folder, mine, buffer, listing, stack);
+      if (unfinished_.fetch_sub(1) == 1) {
+        std::lock_guard lock(mutex_);
         wake_.notify_all();
-      } else {
-        for (std::size_t woken = 1; woken < pending_.size() && woken < threads_; ++woken) wake_.notify_one();
+      } else if (idle_ > 0 && stack.size() > 1) {
+        // The oldest folders are the shallowest: the most work to give.
+        const auto half = stack.begin() + static_cast<std::ptrdiff_t>(stack.size() / 2);
+        std::lock_guard lock(mutex_);
+        shared_.insert(shared_.end(), stack.begin(), half);
+        stack.erase(stack.begin(), half);
+        wake_.notify_all();
       }
     }
+  }
+
+  void visit(WatchedFolder& folder, std::deque<WatchedFolder>& mine, std::vector<char>& buffer,
+             std::vector<Listed>& listing, std::vector<WatchedFolder*>& stack) {
+    folder.wd = ::inotify_add_watch(fd_, folder.path.c_str(), mask_);
+    // Only the first path to reach a watch lists what is below it.
+    if (folder.wd < 0 || named_before_(folder.wd) || !claims_.claim(folder.wd)) return;
+    folder.listed = true;
+    listing.clear();
+    list_folder(folder.path, buffer, listing);
+    folder.entries.reserve(listing.size());
+    std::size_t found = 0;
+    for (auto& entry : listing) {
+      WatchedFolder* child = nullptr;
+      if (entry.folder) {
+        child = &mine.emplace_back();
+        child->path = join_path(folder.path, entry.name);
+        stack.push_back(child);
+        ++found;
+      }
+      folder.entries.push_back({std::move(entry.name), child});
+    }
+    unfinished_ += found;
   }
 
   const int fd_;
   const std::uint32_t mask_;
   const std::function<bool(int)>& named_before_;
+  std::vector<std::deque<WatchedFolder>> parts_;  // records by the thread that made them; they never move
+  Claims claims_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<WatchedFolder> records_;  // appended under the mutex; a record is filled by the thread that took it
-  std::vector<std::size_t> pending_;
-  std::unordered_set<int> claimed_;
-  unsigned busy_ = 0;
-  unsigned threads_ = 1;
+  std::vector<WatchedFolder*> shared_;  // folders handed over, under the mutex
+  std::atomic<std::size_t> unfinished_{0};  // folders found but not yet visited
+  std::atomic<unsigned> idle_{0};
 };
 
 }  // namespace
@@ -131,9 +164,9 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return joined;
 }
 
-std::deque<WatchedFolder> watch_folder_tree(int inotify_fd, const fs::path& top, std::uint32_t mask,
-                                            const std::function<bool(int)>& named_before, unsigned threads) {
-  return TreeWatch(inotify_fd, mask, named_before).run(top, std::max(threads, 1u));
+WatchedTree watch_folder_tree(int inotify_fd, const fs::path& top, std::uint32_t mask,
+                              const std::function<bool(int)>& named_before, unsigned threads) {
+  return TreeWatch(inotify_fd, mask, named_before, std::max(threads, 1u)).run(top);
 }
 
 }  // namespace corvantis

@@ -18,9 +18,11 @@
 
 namespace corvantis {
 
+struct WatchedFolder;
+
 struct WatchedFolderEntry {
   std::string name;
-  long folder = -1;  // the record of a real folder; -1 for a link or an entry of unknown type
+  const WatchedFolder* folder = nullptr;  // the record of a real folder; none for a link or an unknown type
 };
 
 struct WatchedFolder {
@@ -34,8 +36,12 @@ struct WatchedFolder {
 // joins them: a separator is put in unless `folder` is empty or ends in one.
 std::string join_path(std::string_view folder, std::string_view name);
 
-// Record 0 is `top`. Records are kept in a deque so that they never move.
-std::deque<WatchedFolder> watch_folder_tree(int inotify_fd, const std::filesystem::path& top, std::uint32_t mask,
+struct WatchedTree {
+  std::vector<std::deque<WatchedFolder>> parts;  // the records, which never move
+  const WatchedFolder* top = nullptr;
+};
+
+WatchedTree watch_folder_tree(int inotify_fd, const std::filesystem::path& top, std::uint32_t mask,
                                             const std::function<bool(int wd)>& named_before, unsigned threads);
 
 }  // namespace corvantis
