@@ -32,6 +32,9 @@ constexpr unsigned kMaxOrphanThreads = 8;
 // Below this many candidates per thread, starting a thread costs more than
 // it saves.
 constexpr std::size_t kCandidatesPerThread = 256;
+// Folders to search below at once before the search below a custom folder
+// is shared out between threads.
+constexpr std::size_t kSearchStretches = 64;
 
 bool is_skills_folder_name(std::string_view name) { return name == "skill" || name == "skills"; }
 
@@ -99,12 +102,14 @@ bool holds_markdown(int root_fd, const std::string& name) {
   return false;
 }
 
-// The folders named "skill" or "skills" below `folder` (open as `fd`, which
-// this takes over), in the order of a depth-first walk that yields a folder
-// before its contents: down to the search depth, links not entered, ignored
-// names pruned. Only folders are looked at, so files cost nothing but their
-// listing; folders that cannot be read are passed over.
-void find_skills_folders(int fd, const fs::path& folder, int depth, std::vector<fs::path>& found) {
+// One level of the search for folders named "skill" or "skills" below a
+// custom folder: the folders directly inside `folder` (open as `fd`, which
+// this takes over), in listing order. A found one goes to `found`; one to
+// look into, within the search depth, to `enter` with the open parent. Links
+// are not entered, ignored names are pruned, and only folders are looked
+// at, so files cost nothing but their listing.
+template <class Found, class Enter>
+void search_level(int fd, const fs::path& folder, int depth, Found found, Enter enter) {
   OpenDir dir(::fdopendir(fd));
   if (!dir) {
     ::close(fd);
@@ -120,12 +125,28 @@ void find_skills_folders(int fd, const fs::path& folder, int depth, std::vector<
     }
     if (!is_folder || is_ignored_dir_name(name)) continue;
     fs::path path = folder / name;
-    if (is_skills_folder_name(name)) found.push_back(path);
-    if (depth + 1 >= kSkillsFolderSearchDepth) continue;
-    const int child = ::openat(fd, d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child >= 0) find_skills_folders(child, path, depth + 1, found);
+    if (is_skills_folder_name(name)) found(path);
+    if (depth + 1 < kSkillsFolderSearchDepth) enter(fd, d->d_name, std::move(path), depth + 1);
   }
 }
+
+// The whole search below `folder`, depth first, a folder before what it holds.
+void search_below(int fd, const fs::path& folder, int depth, std::vector<fs::path>& found) {
+  search_level(
+      fd, folder, depth, [&](const fs::path& path) { found.push_back(path); },
+      [&](int parent, const char* name, fs::path path, int child_depth) {
+        const int child = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) search_below(child, path, child_depth, found);
+      });
+}
+
+// A stretch of the search's result in walk order: a folder found, or a
+// folder whose search below is still to do.
+struct Stretch {
+  fs::path path;
+  int depth = -1;  // -1 for a found folder
+  std::vector<fs::path> found;  // the search below, once done
+};
 
 // Runs `visit(i)` once for every i below `count`, on up to `threads` threads.
 template <class Visit>
@@ -161,6 +182,56 @@ void sort_bytewise(std::vector<OrphanEntry>& orphans) {
                    [](const OrphanEntry& a, const OrphanEntry& b) { return a.path < b.path; });
 }
 
+// The search below each custom folder is opened up level by level until
+// there are enough folders to search below on several threads; their
+// findings then take the places of those folders, so the order is that of
+// one depth-first walk.
+std::vector<fs::path> skills_folders_below(const fs::path& top) {
+  std::vector<Stretch> stretches(1);
+  stretches[0].path = top;
+  stretches[0].depth = 0;
+  auto pending = [&] {
+    return std::count_if(stretches.begin(), stretches.end(), [](const Stretch& s) { return s.depth >= 0; });
+  };
+  while (pending() > 0 && static_cast<std::size_t>(pending()) < kSearchStretches) {
+    std::vector<Stretch> next;
+    for (auto& stretch : stretches) {
+      if (stretch.depth < 0) {
+        next.push_back(std::move(stretch));
+        continue;
+      }
+      const int fd = ::open(stretch.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (stretch.depth > 0 ? O_NOFOLLOW : 0));
+      if (fd < 0) continue;
+      search_level(
+          fd, stretch.path, stretch.depth, [&](const fs::path& path) { next.push_back({path, -1, {}}); },
+          [&](int, const char*, fs::path path, int depth) { next.push_back({std::move(path), depth, {}}); });
+    }
+    stretches = std::move(next);
+  }
+
+  std::vector<Stretch*> open;
+  for (auto& stretch : stretches) {
+    if (stretch.depth >= 0) open.push_back(&stretch);
+  }
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+      std::clamp(std::thread::hardware_concurrency(), 1u, kMaxOrphanThreads), open.size() / 16 + 1));
+  for_each_index(open.size(), threads, [&](std::size_t i) {
+    Stretch& stretch = *open[i];
+    const int fd = ::open(stretch.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) search_below(fd, stretch.path, stretch.depth, stretch.found);
+  });
+
+  std::vector<fs::path> found;
+  for (auto& stretch : stretches) {
+    if (stretch.depth < 0) {
+      found.push_back(std::move(stretch.path));
+    } else {
+      std::move(stretch.found.begin(), stretch.found.end(), std::back_inserter(found));
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 std::vector<InventoryIssue> name_issues(const std::vector<DiscoveredSkill>& skills) {
@@ -194,8 +265,8 @@ std::vector<fs::path> orphan_roots(const std::vector<fs::path>& built_in, const 
   for (const auto& folder : custom) {
     const fs::path top = folder.path;
     if (auto last = last_component(top); last && is_skills_folder_name(last->native())) roots.push_back(top);
-    const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) find_skills_folders(fd, top, 0, roots);
+    auto below = skills_folders_below(top);
+    std::move(below.begin(), below.end(), std::back_inserter(roots));
   }
   return roots;
 }

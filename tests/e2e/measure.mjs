@@ -19,11 +19,12 @@ const children = (pid) => {
   }
 };
 const name = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-const pssKiB = (pid) => {
+// Kilobytes of one line of smaps_rollup; 0 once the process has ended.
+const rollupKiB = (pid, field) => {
   try {
-    return Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
+    return Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
   } catch {
-    return 0;  // the process ended meanwhile
+    return 0;
   }
 };
 const descendants = (pid) => children(pid).flatMap((c) => [c, ...descendants(c)]);
@@ -41,8 +42,16 @@ function inventory(count) {
 
 function pss() {
   const all = descendants(process.pid).map((pid) => ({ pid, comm: name(pid) }));
-  const pick = (comm) => all.filter((p) => p.comm.startsWith(comm)).reduce((sum, p) => sum + pssKiB(p.pid), 0);
-  return { windowPssKiB: pick("corvantis"), webPssKiB: pick("WebKitWebProces"), networkPssKiB: pick("WebKitNetworkPr") };
+  const pick = (comm, field = "Pss") =>
+    all.filter((p) => p.comm.startsWith(comm)).reduce((sum, p) => sum + rollupKiB(p.pid, field), 0);
+  // The libraries' share of PSS depends on how many other processes map
+  // them; the window's anonymous memory (heap, arenas) is its own.
+  return {
+    windowPssKiB: pick("corvantis"),
+    windowAnonKiB: pick("corvantis", "Anonymous"),
+    webPssKiB: pick("WebKitWebProces"),
+    networkPssKiB: pick("WebKitNetworkPr"),
+  };
 }
 
 // Waits until the window process's PSS stops moving (within 1% over two

@@ -173,7 +173,7 @@ TEST_F(OrphanTest, LooksForSkillsFoldersBelowCustomFoldersDownToDepthFour) {
 // orphans must not depend on the number of threads.
 TEST_F(OrphanTest, FasterSearchesGiveWhatTheWalkAndASingleThreadGive) {
   const fs::path p = home.path() / "p";
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 90; ++i) {
     const fs::path group = p / ("g" + std::to_string(i % 5)) / ("f" + std::to_string(i));
     fs::create_directories(group / (i % 2 ? "skills/skills/x" : "skill/y/skills"));
     fs::create_directories(group / (i % 3 ? "node_modules/skills" : ".cache/skills"));
