@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -126,7 +127,10 @@ void BM_WatchSetup(benchmark::State& state) {
       break;
     }
     roots = watcher->watch_list().size();
-    watcher.reset();  // its watches go before the next set-up
+    watcher.reset();
+    // The kernel frees the old watches after the descriptor closes; the
+    // program's one set-up never overlaps such a teardown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     state.ResumeTiming();
   }
   state.counters["roots"] = static_cast<double>(roots);

@@ -78,14 +78,21 @@ struct InotifyWatcher::State {
   bool add_tree(const fs::path& top, std::vector<FsNotification>* found,
                 const WatchedTree* first_pass = nullptr) {
     struct Pending {
-      std::string folder;
+      std::string path;           // empty when `seen` gives it
       const WatchedFolder* seen;  // the first pass's record of this very path
     };
-    std::vector<Pending> stack{{top.native(), first_pass ? first_pass->top : nullptr}};
+    std::vector<Pending> stack;
+    if (first_pass) {
+      stack.push_back({{}, first_pass->top});
+    } else {
+      stack.push_back({top.native(), nullptr});
+    }
     bool top_watched = false;
     while (!stack.empty()) {
-      auto [folder, seen] = std::move(stack.back());
+      const Pending pending = std::move(stack.back());
       stack.pop_back();
+      const WatchedFolder* seen = pending.seen;
+      const std::string& folder = seen ? seen->path : pending.path;
       int wd = -1;
       if (seen) {
         wd = seen->wd;
@@ -106,7 +113,7 @@ struct InotifyWatcher::State {
       if (seen && seen->listed) {
         for (const auto& entry : seen->entries) {
           if (entry.folder) {
-            stack.push_back({entry.folder->path, entry.folder});
+            stack.push_back({{}, entry.folder});
           } else if (std::string path = join_path(folder, entry.name); is_dir_followed(path.c_str())) {
             stack.push_back({std::move(path), nullptr});
           }
