@@ -7,9 +7,11 @@
 namespace corvantis::shell {
 namespace {
 
-// Two arenas keep the main thread and the workers from waiting on one lock
-// most of the time; more mostly multiply what stays resident.
-constexpr int kArenas = 2;
+// As many arenas as the scan's hashing threads, which allocate for every
+// file: fewer make them queue for the allocator's locks (a refresh of ten
+// thousand skills took half as long again with two), more mostly multiply
+// what stays resident after a burst.
+constexpr int kArenas = 8;
 // Below this much free heap, handing memory back is not worth a walk of it.
 constexpr std::size_t kTrimThreshold = 2 * 1024 * 1024;
 

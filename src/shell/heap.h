@@ -6,9 +6,9 @@
 
 namespace corvantis::shell {
 
-// Called once, before any worker thread starts: few allocator arenas, so
-// that memory freed by one burst's threads serves the next instead of
-// staying resident in an arena of its own per thread.
+// Called once, before any worker thread starts: a bounded number of
+// allocator arenas, so that memory freed by one burst's threads serves the
+// next instead of staying resident in an arena of its own per thread.
 void limit_heap_arenas();
 
 // Hands freed heap back to the system once enough has piled up.
