@@ -2,7 +2,8 @@
 # Every speed figure in one run, each beside its floor measured in the same
 # run, with the load average. Runs the C++ benchmarks (bench_scan: full scan,
 # memory hit, index hit in a fresh process, with and without the reply text,
-# and whatever else is registered in it) and, with --page, the real-window
+# and whatever else is registered in it; bench_watch: the watcher's set-up
+# and a refresh, scan then diagnosis) and, with --page, the real-window
 # measurements under Xvfb (tests/e2e/measure*.mjs: scan_skills timed in the
 # page beside its floor, and the others' figures) against the program built
 # with -DCORVANTIS_AUTOMATION=ON.
@@ -24,6 +25,11 @@ bench="$BUILD_DIR/bench/bench_scan"
 [ -x "$bench" ] || { echo "build $bench first: cmake --build $BUILD_DIR --target bench_scan" >&2; exit 1; }
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$bench" ${args[@]+"${args[@]}"}
+# The watcher's set-up and a refresh (scan, then diagnosis), beside their own floor.
+if [ -x "$BUILD_DIR/bench/bench_watch" ]; then
+  echo "== bench_watch (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  "$BUILD_DIR/bench/bench_watch"
+fi
 
 if [ "$page" = yes ]; then
   export CORVANTIS_BIN="${CORVANTIS_BIN:-$PWD/$BUILD_DIR/src/corvantis}"

@@ -5,6 +5,7 @@
 
 #include "config/app_config.h"
 #include "shell/grants.h"
+#include "shell/heap.h"
 #include "shell/main_thread.h"
 #include "shell/page_bridge.h"
 #include "shell/uri_scheme.h"
@@ -68,10 +69,14 @@ class PageAnswer {
 
  private:
   void send(const nlohmann::ordered_json& envelope) const {
-    auto deliver = [reply = reply_, context = context_, text = to_json_text(envelope)] {
+    auto deliver = [reply = reply_, context = context_, text = to_json_text(envelope)]() mutable {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
+      // A scan of ten thousand skills leaves tens of megabytes of freed
+      // records, JSON and text behind; the answer's own text goes first.
+      std::string().swap(text);
+      return_free_heap();
     };
     // A command answered on the main loop goes out at once: posted, it would
     // wait behind every call the page sent with it (a scan's rows behind the

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/heap.h"
 #include "shell/ipc.h"
 #include "shell/navigation.h"
 #include "shell/page_bridge.h"
@@ -94,7 +95,7 @@ int Shell::run() {
   return 0;
 }
 
-ShellBuilder::ShellBuilder() : app_(std::make_shared<ShellAppHandle>()) {}
+ShellBuilder::ShellBuilder() : app_(std::make_shared<ShellAppHandle>()) { limit_heap_arenas(); }
 
 ShellBuilder& ShellBuilder::plugin(std::unique_ptr<Service> service) {
   services_.push_back(std::move(service));

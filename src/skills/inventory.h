@@ -59,7 +59,9 @@ std::vector<InventoryIssue> name_issues(const std::vector<DiscoveredSkill>& skil
 // "skills", then such folders found below it down to depth 4.
 std::vector<std::filesystem::path> orphan_roots(const std::vector<std::filesystem::path>& built_in,
                                                 const std::vector<CustomFolder>& custom);
-std::vector<OrphanEntry> scan_orphans(const std::vector<std::filesystem::path>& roots);
+// `threads` examine the roots' folders at once (0: as the machine allows; 1:
+// one after another); the result is the same either way.
+std::vector<OrphanEntry> scan_orphans(const std::vector<std::filesystem::path>& roots, unsigned threads = 0);
 
 void to_json(nlohmann::ordered_json& j, const InventoryIssue& issue);
 void to_json(nlohmann::ordered_json& j, const OrphanEntry& orphan);

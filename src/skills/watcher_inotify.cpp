@@ -1,5 +1,6 @@
 #include "skills/watcher_inotify.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "skills/text.h"
+#include "skills/watcher_tree.h"
 
 namespace corvantis {
 namespace {
@@ -28,9 +30,14 @@ namespace fs = std::filesystem;
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-bool is_dir_followed(const fs::path& path) {
+// Listing folders and asking the kernel for watches is most of the cost of
+// watching a large tree. The kernel adds one group's watches one at a time,
+// so beyond a few threads more only spin on its lock.
+constexpr unsigned kMaxWatchThreads = 4;
+
+bool is_dir_followed(const char* path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool is_within(const std::string& path, const std::string& top) {
@@ -54,7 +61,7 @@ struct InotifyWatcher::State {
   // One watch per folder inode; several paths can reach it through links,
   // and its notifications are named after the first of them.
   mutable std::mutex mutex;
-  std::unordered_map<int, fs::path> path_of;
+  std::unordered_map<int, std::string> path_of;
   std::unordered_map<std::string, int> wd_of;
 
   ~State() {
@@ -64,36 +71,67 @@ struct InotifyWatcher::State {
 
   // Watches `top` and the folders below it. With `found`, reports what is
   // already inside as created. False when `top` itself cannot be watched.
-  bool add_tree(const fs::path& top, std::vector<FsNotification>* found) {
-    std::vector<fs::path> stack{top};
+  // With `first_pass` (watch_folder_tree from `top`), the real folders' watches
+  // and listings come from it; the disk is then read only through links.
+  // Paths stay plain text here: with tens of thousands of folders, parsing
+  // each into components would cost more than asking for its watch.
+  bool add_tree(const fs::path& top, std::vector<FsNotification>* found,
+                const WatchedTree* first_pass = nullptr) {
+    struct Pending {
+      std::string path;           // empty when `seen` gives it
+      const WatchedFolder* seen;  // the first pass's record of this very path
+    };
+    std::vector<Pending> stack;
+    if (first_pass) {
+      stack.push_back({{}, first_pass->top});
+    } else {
+      stack.push_back({top.native(), nullptr});
+    }
     bool top_watched = false;
     while (!stack.empty()) {
-      fs::path folder = std::move(stack.back());
+      const Pending pending = std::move(stack.back());
       stack.pop_back();
-      struct stat st {};
-      if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      // Watching a folder again gives its existing descriptor.
-      const int wd = ::inotify_add_watch(inotify_fd, folder.c_str(), kMask);
+      const WatchedFolder* seen = pending.seen;
+      const std::string& folder = seen ? seen->path : pending.path;
+      int wd = -1;
+      if (seen) {
+        wd = seen->wd;
+      } else {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        // Watching a folder again gives its existing descriptor.
+        wd = ::inotify_add_watch(inotify_fd, folder.c_str(), kMask);
+      }
       if (wd < 0) continue;
       top_watched = true;  // the first folder tried is `top`; nothing else if it fails
       // Every path that reaches the folder is remembered, so that losing one
       // of them (a removed link) leaves the watch to the others.
-      wd_of[folder.native()] = wd;
+      wd_of[folder] = wd;
       // A folder already watched through another path has its tree covered;
       // this also ends link cycles.
       if (!path_of.try_emplace(wd, folder).second) continue;
+      if (seen && seen->listed) {
+        for (const auto& entry : seen->entries) {
+          if (entry.folder) {
+            stack.push_back({{}, entry.folder});
+          } else if (std::string path = join_path(folder, entry.name); is_dir_followed(path.c_str())) {
+            stack.push_back({std::move(path), nullptr});
+          }
+        }
+        continue;
+      }
       std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
       if (!dir) continue;
       while (const dirent* d = ::readdir(dir.get())) {
         const std::string_view name(d->d_name);
         if (name == "." || name == "..") continue;
-        fs::path entry = folder / name;
+        std::string entry = join_path(folder, name);
         const bool is_folder =
-            d->d_type == DT_DIR || ((d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) && is_dir_followed(entry));
+            d->d_type == DT_DIR || ((d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) && is_dir_followed(entry.c_str()));
         if (found) {
           found->push_back(FsNotification{is_folder ? FsChange::FolderCreated : FsChange::FileCreated, {entry}});
         }
-        if (is_folder) stack.push_back(std::move(entry));
+        if (is_folder) stack.push_back({std::move(entry), nullptr});
       }
     }
     return top_watched;
@@ -112,7 +150,7 @@ struct InotifyWatcher::State {
         continue;
       }
       auto named = path_of.find(it->second);
-      if (named != path_of.end() && named->second.native() == it->first) {
+      if (named != path_of.end() && named->second == it->first) {
         unnamed.push_back(it->second);
         path_of.erase(named);
       }
@@ -155,7 +193,7 @@ struct InotifyWatcher::State {
     }
     auto named = path_of.find(ev.wd);
     if (named == path_of.end()) return;
-    const fs::path base = named->second;
+    const fs::path base(named->second);
     const fs::path path = ev.len > 0 ? base / ev.name : base;
     const bool folder = ev.mask & IN_ISDIR;
     auto report = [&](FsChange change, const fs::path& p) { out.push_back(FsNotification{change, {p}}); };
@@ -163,7 +201,7 @@ struct InotifyWatcher::State {
     if (ev.mask & IN_CREATE) {
       report(folder ? FsChange::FolderCreated : FsChange::FileCreated, path);
       // Files may land in a new folder before its watch exists.
-      if (folder || is_dir_followed(path)) add_tree(path, &out);
+      if (folder || is_dir_followed(path.c_str())) add_tree(path, &out);
     }
     if (ev.mask & IN_DELETE) {
       report(folder ? FsChange::FolderRemoved : FsChange::FileRemoved, path);
@@ -175,7 +213,7 @@ struct InotifyWatcher::State {
     }
     if (ev.mask & IN_MOVED_TO) {
       report(FsChange::Renamed, path);
-      if (folder || is_dir_followed(path)) add_tree(path, nullptr);
+      if (folder || is_dir_followed(path.c_str())) add_tree(path, nullptr);
     }
     if (ev.mask & IN_MODIFY) report(FsChange::DataChanged, path);
     if (ev.mask & IN_ATTRIB) report(FsChange::MetadataChanged, path);
@@ -237,10 +275,32 @@ InotifyWatcher::~InotifyWatcher() {
   state_->reader.join();
 }
 
-Status InotifyWatcher::watch(const fs::path& folder) {
+Status InotifyWatcher::watch(const fs::path& folder, unsigned threads) {
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWatchThreads);
   std::lock_guard lock(state_->mutex);
-  if (!state_->add_tree(folder, nullptr)) return err("cannot watch " + path_text(folder));
+  State& state = *state_;
+  bool watched = false;
+  if (threads == 1) {
+    watched = state.add_tree(folder, nullptr);
+  } else {
+    const auto first_pass = watch_folder_tree(
+        state.inotify_fd, folder, kMask, [&state](int wd) { return state.path_of.contains(wd); }, threads);
+    watched = state.add_tree(folder, nullptr, &first_pass);
+  }
+  if (!watched) return err("cannot watch " + path_text(folder));
   return {};
+}
+
+std::vector<std::pair<std::string, std::string>> InotifyWatcher::watched_paths() const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<std::pair<std::string, std::string>> paths;
+  paths.reserve(state_->wd_of.size());
+  for (const auto& [path, wd] : state_->wd_of) {
+    auto named = state_->path_of.find(wd);
+    paths.emplace_back(path, named == state_->path_of.end() ? std::string() : named->second);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 std::size_t InotifyWatcher::watched_folder_count() const {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "skills/result.h"
@@ -45,7 +47,13 @@ class InotifyWatcher {
 
   // Watches `folder` and everything below it. Fails only when the folder
   // itself cannot be watched; folders below it that cannot are skipped.
-  Status watch(const std::filesystem::path& folder);
+  // `threads` ask for the watches at once (0: as the machine allows; 1: one
+  // folder after another); the outcome is the same either way.
+  Status watch(const std::filesystem::path& folder, unsigned threads = 0);
+
+  // Every path through which a watched folder was reached, sorted, each with
+  // the path its notifications are named after.
+  std::vector<std::pair<std::string, std::string>> watched_paths() const;
 
   // How many folders are watched now.
   std::size_t watched_folder_count() const;

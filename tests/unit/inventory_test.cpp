@@ -1,10 +1,13 @@
 #include "skills/inventory.h"
 
+#include "skills/dir_walk.h"
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "skills/custom_folders.h"
+#include "skills/dir_walk.h"
 #include "skills/json_codec.h"
 #include "skills/tool_roots.h"
 #include "support/child_process.h"
@@ -163,6 +166,49 @@ TEST_F(OrphanTest, LooksForSkillsFoldersBelowCustomFoldersDownToDepthFour) {
   EXPECT_EQ(found[5], "q/skill");
   EXPECT_EQ(found[6], "link-to-p/skills");
   EXPECT_EQ(found[7], "link-to-p/skills/skills");
+}
+
+// The search lists folders its own way, and examines them on several
+// threads: the roots must still come in the library walk's order, and the
+// orphans must not depend on the number of threads.
+TEST_F(OrphanTest, FasterSearchesGiveWhatTheWalkAndASingleThreadGive) {
+  const fs::path p = home.path() / "p";
+  for (int i = 0; i < 90; ++i) {
+    const fs::path group = p / ("g" + std::to_string(i % 5)) / ("f" + std::to_string(i));
+    fs::create_directories(group / (i % 2 ? "skills/skills/x" : "skill/y/skills"));
+    fs::create_directories(group / (i % 3 ? "node_modules/skills" : ".cache/skills"));
+  }
+  fs::create_directory_symlink(p / "g1", p / "g0/linked");
+  std::vector<fs::path> walked = {home.path() / "builtin"};
+  walk_dir(
+      p, pruning_walk(4),
+      [&](const WalkEntry& e) {
+        if (e.depth > 0 && e.kind == EntryKind::Folder && (e.name == "skill" || e.name == "skills")) {
+          walked.push_back(e.path);
+        }
+        return true;
+      },
+      [](const fs::path&) {});
+  const auto roots = orphan_roots({home.path() / "builtin"}, {{p.string(), std::nullopt}});
+  ASSERT_GT(roots.size(), 20u);
+  EXPECT_EQ(roots, walked);
+
+  for (int i = 0; i < 200; ++i) {
+    const fs::path folder = root / ("f" + std::to_string(i));
+    switch (i % 6) {
+      case 0: home.write(folder / "SKILL.md", "x"); break;
+      case 1: home.write(folder / "notes.MD", "x"); break;
+      case 2: home.write(folder / "sub/SKILL.md", std::string(i, 'x')); break;
+      case 3: fs::create_directories(folder); break;
+      case 4: fs::create_directory_symlink(root / "f3", folder); break;
+      default: home.write(folder / "a.png", std::string(i, 'x')); break;
+    }
+  }
+  std::vector<fs::path> all = roots;
+  all.push_back(root);
+  const auto serial = scan_orphans(all, 1);
+  ASSERT_GT(serial.size(), 100u);
+  for (unsigned threads : {2u, 4u, 8u}) EXPECT_EQ(scan_orphans(all, threads), serial) << threads << " threads";
 }
 
 TEST_F(OrphanTest, WithoutAHomeOnlyCustomFoldersAreSearched) {

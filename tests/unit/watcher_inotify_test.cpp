@@ -143,6 +143,45 @@ TEST_F(InotifyWatcherTest, KeepsWatchingAFolderWhenALinkToItGoes) {
   EXPECT_EQ(watcher->watched_folder_count(), 1u + 2 * kPairs);
 }
 
+// Watches asked for on several threads must come out exactly as one after
+// another: the same folders, reached through the same paths, each folder's
+// notifications named after the same path. Links decide most of that.
+TEST_F(InotifyWatcherTest, WatchingOnSeveralThreadsEqualsWatchingOneFolderAfterAnother) {
+  for (int i = 0; i < 40; ++i) fs::create_directories(root / ("skill-" + std::to_string(i)) / "scripts/deep");
+  for (int i = 0; i < 8; ++i) {
+    fs::create_directories(root / ("real-" + std::to_string(i)) / "sub/subsub");
+    fs::create_directory_symlink(root / ("real-" + std::to_string(i)), root / ("link-" + std::to_string(i)));
+    fs::create_directory_symlink(root / ("real-" + std::to_string(i)) / "sub", root / ("a-" + std::to_string(i)));
+  }
+  fs::create_directories(home.path() / "outside/x/y");
+  fs::create_directory_symlink(home.path() / "outside", root / "skill-3/outside");
+  fs::create_directory_symlink(root / "skill-5", home.path() / "outside/x/back");
+  fs::create_directory_symlink(root, root / "skill-7/scripts/loop");
+  fs::create_directory_symlink(home.path() / "missing", root / "broken");
+  std::ofstream(root / "file.md") << "x";
+  fs::create_symlink(root / "file.md", root / "skill-1/file-link");
+  fs::create_directories(root / ".hidden/inner");
+  fs::create_directories(root / "locked/inner");
+  fs::permissions(root / "locked", fs::perms::none);
+
+  auto watched = [&](unsigned threads) {
+    auto created = InotifyWatcher::create([](const Result<FsNotification>&) {});
+    EXPECT_TRUE(created.ok());
+    auto& w = *created;
+    // A second folder inside the first and one above it: what is watched
+    // already is neither listed nor renamed.
+    EXPECT_TRUE(w->watch(root / "skill-9", threads).ok());
+    EXPECT_TRUE(w->watch(home.path(), threads).ok());
+    EXPECT_TRUE(w->watch(root / "real-2/sub", threads).ok());
+    EXPECT_FALSE(w->watch(root / "file.md", threads).ok());
+    return std::make_pair(w->watched_paths(), w->watched_folder_count());
+  };
+  const auto serial = watched(1);
+  ASSERT_GT(serial.first.size(), 150u);
+  for (int run = 0; run < 5; ++run) EXPECT_EQ(watched(4), serial) << "run " << run;
+  fs::permissions(root / "locked", fs::perms::owner_all);
+}
+
 TEST_F(InotifyWatcherTest, NeverReportsReadingAFile) {
   std::ofstream(root / "SKILL.md") << "---\nname: s\n---\n";
   ASSERT_TRUE(watcher->watch(root).ok());
