@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,11 +107,89 @@ std::string sha256_small_file_hex(int fd, std::size_t size) {
   return hex_of(digest, length);
 }
 
+// A file as one stat sees it: any write, rename over it, change of
+// permissions or of times gives another identity.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec mtime;
+  struct timespec ctime;
+
+  explicit FileIdentity(const struct stat& st)
+      : device(st.st_dev), inode(st.st_ino), size(st.st_size), mtime(st.st_mtim), ctime(st.st_ctim) {}
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    std::size_t h = std::hash<ino_t>()(id.inode);
+    for (auto part : {static_cast<std::uint64_t>(id.device), static_cast<std::uint64_t>(id.ctime.tv_nsec),
+                      static_cast<std::uint64_t>(id.ctime.tv_sec)}) {
+      h ^= std::hash<std::uint64_t>()(part) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    }
+    return h;
+  }
+};
+
+// The wall-clock time `span` ago, as file times are given.
+struct timespec time_before_now(std::chrono::nanoseconds span) {
+  const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch() - span);
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(t);
+  struct timespec out {};
+  out.tv_sec = static_cast<time_t>(seconds.count());
+  out.tv_nsec = static_cast<long>((t - seconds).count());
+  return out;
+}
+
+bool earlier(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+}  // namespace
+
+struct FileDigests::Table {
+  std::unordered_map<FileIdentity, std::string, IdentityHash> digests;
+};
+
+namespace {
+
+// What one fingerprint does with digests: those it may take as they are,
+// and the moment before which a file's times must lie for its digest to be kept.
+struct DigestUse {
+  const FileDigests::Table* known = nullptr;  // null: every file is read
+  bool keep = false;
+  struct timespec settled_before {};
+};
+
+// The file lines found below one folder, whether some folder there could not
+// be read (which drops every file line of its root), and the digests to keep.
+struct Found {
+  std::vector<std::string> lines;
+  bool failed = false;
+  std::vector<std::pair<FileIdentity, std::string>> digests;
+};
+
 // The line of a file that the walk saw as a regular file named SKILL.md in
-// any case, opened relative to its open folder, with its own metadata (links
-// not followed); nothing when that metadata cannot be read.
-std::optional<std::string> skill_file_line(int folder_fd, const char* name, const std::string& path) {
+// any case, with its own metadata (links not followed); nothing when that
+// metadata cannot be read. A file whose identity is one with a known digest
+// costs one stat; any other is opened relative to its open folder and read.
+void add_skill_file_line(int folder_fd, const char* name, const std::string& path, const DigestUse& use,
+                         Found& out) {
   struct stat st {};
+  if (use.known && ::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    const FileIdentity identity(st);
+    if (auto known = use.known->digests.find(identity); known != use.known->digests.end()) {
+      out.lines.push_back(path_text(path) + ":" + metadata_text(st) + ":" + known->second);
+      if (use.keep) out.digests.emplace_back(identity, known->second);
+      return;
+    }
+  }
   std::string hash;
   int fd = ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -119,27 +199,27 @@ std::optional<std::string> skill_file_line(int folder_fd, const char* name, cons
       hash = size <= kWholeReadLimit ? sha256_small_file_hex(fd, size) : sha256_fd_hex(fd);
     }
     ::close(fd);
-    if (!have_metadata) return std::nullopt;
+    if (!have_metadata) return;
+    // Its metadata was taken before the read; a file that settled before
+    // the fingerprint began cannot change again without a new change time.
+    if (use.keep && !hash.empty() && earlier(st.st_mtim, use.settled_before) &&
+        earlier(st.st_ctim, use.settled_before)) {
+      out.digests.emplace_back(FileIdentity(st), hash);
+    }
   } else if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return std::nullopt;
+    return;
   }
-  return path_text(path) + ":" + metadata_text(st) + ":" + hash;
+  out.lines.push_back(path_text(path) + ":" + metadata_text(st) + ":" + hash);
 }
 
 bool is_skill_file_name(std::string_view name) {
   return ascii_iequals(name, "SKILL.md");
 }
 
-// The file lines found below one folder, and whether some folder there could
-// not be read (which drops every file line of its root).
-struct Found {
-  std::vector<std::string> lines;
-  bool failed = false;
-};
-
 // Lists the open folder `fd` (named `path`, at `depth`): adds the lines of
 // its skill files and gives the subfolders that the walk enters.
-std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, int depth, Found& out) {
+std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, int depth,
+                                              const DigestUse& use, Found& out) {
   std::vector<std::string> subfolders;
   const bool listed = list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
     if (!kind) {
@@ -147,7 +227,7 @@ std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, i
     } else if (*kind == EntryKind::Folder) {
       if (depth + 1 < kFingerprintDepth && !is_ignored_dir_name(name)) subfolders.emplace_back(name);
     } else if (*kind == EntryKind::File && is_skill_file_name(name)) {
-      if (auto line = skill_file_line(fd, name, join_name(path, name))) out.lines.push_back(std::move(*line));
+      add_skill_file_line(fd, name, join_name(path, name), use, out);
     }
   });
   if (!listed) out.failed = true;
@@ -156,15 +236,15 @@ std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, i
 
 // Walks everything below the open folder `fd` on this thread, opening each
 // subfolder relative to its parent, so the kernel resolves one name a time.
-void walk_below(int fd, const std::string& path, int depth, Found& out) {
-  for (const auto& name : list_for_fingerprint(fd, path, depth, out)) {
+void walk_below(int fd, const std::string& path, int depth, const DigestUse& use, Found& out) {
+  for (const auto& name : list_for_fingerprint(fd, path, depth, use, out)) {
     if (out.failed) return;  // the root's file lines are dropped anyway
     const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (sub < 0) {
       out.failed = true;
       return;
     }
-    walk_below(sub, join_name(path, name), depth + 1, out);
+    walk_below(sub, join_name(path, name), depth + 1, use, out);
     ::close(sub);
   }
 }
@@ -179,8 +259,9 @@ struct Subtree {
 
 // Lists every root on this thread, then walks the folders directly inside
 // them in parallel. Order does not matter: the lines are sorted afterwards.
-void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders, std::vector<char>& failed,
-                std::vector<std::string>& lines, std::vector<std::size_t>& line_roots) {
+void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders, const DigestUse& use,
+                std::vector<char>& failed, std::vector<std::string>& lines,
+                std::vector<std::size_t>& line_roots, FileDigests::Table& kept) {
   std::vector<Found> found(folders.size());
   std::vector<int> fds(folders.size(), -1);
   std::vector<Subtree> subtrees;
@@ -191,7 +272,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
       found[i].failed = true;
       continue;
     }
-    for (auto& name : list_for_fingerprint(fds[i], path, 0, found[i])) {
+    for (auto& name : list_for_fingerprint(fds[i], path, 0, use, found[i])) {
       std::string sub = join_name(path, name);
       subtrees.push_back({i, fds[i], std::move(name), std::move(sub)});
     }
@@ -204,7 +285,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
       below[i].failed = true;
       return;
     }
-    walk_below(fd, s.path, 1, below[i]);
+    walk_below(fd, s.path, 1, use, below[i]);
     ::close(fd);
   });
   for (int fd : fds) {
@@ -217,6 +298,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
       lines.push_back(std::move(line));
       line_roots.push_back(root);
     }
+    for (auto& [identity, digest] : f.digests) kept.digests.insert_or_assign(identity, std::move(digest));
   };
   for (std::size_t i = 0; i < folders.size(); ++i) take(i, found[i]);
   for (std::size_t i = 0; i < subtrees.size(); ++i) take(subtrees[i].root, below[i]);
@@ -232,7 +314,35 @@ std::string sha256_file_hex(const fs::path& path) {
   return hex;
 }
 
-std::string scan_fingerprint(const std::vector<fs::path>& roots) {
+FileDigests::FileDigests(std::chrono::nanoseconds settle)
+    : settle_(settle), table_(std::make_shared<const Table>()) {}
+FileDigests::~FileDigests() = default;
+
+std::size_t FileDigests::size() const {
+  return table()->digests.size();
+}
+
+std::shared_ptr<const FileDigests::Table> FileDigests::table() const {
+  std::lock_guard lock(mutex_);
+  return table_;
+}
+
+void FileDigests::replace(std::shared_ptr<const Table> table) {
+  std::lock_guard lock(mutex_);
+  table_ = std::move(table);
+}
+
+std::string scan_fingerprint(const std::vector<fs::path>& roots, FileDigests* digests) {
+  // Taken before any file is looked at: every read below begins later.
+  DigestUse use;
+  std::shared_ptr<const FileDigests::Table> known;
+  auto kept = std::make_shared<FileDigests::Table>();
+  if (digests) {
+    known = digests->table();
+    use.known = known.get();
+    use.keep = true;
+    use.settled_before = time_before_now(digests->settle());
+  }
   std::vector<std::string> lines;
   std::vector<std::string> file_lines;
   std::vector<std::size_t> file_roots;
@@ -254,14 +364,19 @@ std::string scan_fingerprint(const std::vector<fs::path>& roots) {
       // sees a link there as a link, whatever it points to.
       struct stat own {};
       if (::lstat(root.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
-        if (auto line = skill_file_line(AT_FDCWD, root.c_str(), root.native())) {
-          file_lines.push_back(std::move(*line));
+        Found found;
+        add_skill_file_line(AT_FDCWD, root.c_str(), root.native(), use, found);
+        for (auto& line : found.lines) {
+          file_lines.push_back(std::move(line));
           file_roots.push_back(i);
         }
+        for (auto& [identity, digest] : found.digests)
+          kept->digests.insert_or_assign(identity, std::move(digest));
       }
     }
   }
-  walk_roots(folders, failed, file_lines, file_roots);
+  walk_roots(folders, use, failed, file_lines, file_roots, *kept);
+  if (digests) digests->replace(std::move(kept));
   for (size_t i = 0; i < file_lines.size(); ++i) {
     if (!failed[file_roots[i]]) lines.push_back(std::move(file_lines[i]));
   }

@@ -30,6 +30,10 @@ struct HeldScan {
 std::mutex cache_mutex;
 std::optional<HeldScan> scan_cache_slot;
 
+// Spares the fingerprint the reading of files that have not changed since
+// an earlier call; this process's own, never written anywhere.
+FileDigests file_digests;
+
 void store_in_memory(HeldScan fresh) {
   std::lock_guard lock(cache_mutex);
   scan_cache_slot = std::move(fresh);
@@ -89,7 +93,7 @@ void write_index(const std::optional<fs::path>& index, const std::string& finger
 // full scan writes the list's text at once (the index needs it); a list
 // read from the index gets its text when it is first asked for.
 ScanAnswer held_scan(const AppHandle& app) {
-  std::string fingerprint = scan_fingerprint(authorized_roots(app));
+  std::string fingerprint = scan_fingerprint(authorized_roots(app), &file_digests);
   if (auto cached = from_memory(fingerprint)) return std::move(*cached);
 
   const auto index = persistent_index_path(app);
