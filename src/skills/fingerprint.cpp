@@ -127,12 +127,14 @@ struct FileIdentity {
 
 struct IdentityHash {
   std::size_t operator()(const FileIdentity& id) const {
-    std::size_t h = std::hash<ino_t>()(id.inode);
-    for (auto part : {static_cast<std::uint64_t>(id.device), static_cast<std::uint64_t>(id.ctime.tv_nsec),
-                      static_cast<std::uint64_t>(id.ctime.tv_sec)}) {
-      h ^= std::hash<std::uint64_t>()(part) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    std::uint64_t h = 0;
+    for (auto part :
+         {static_cast<std::uint64_t>(id.inode), static_cast<std::uint64_t>(id.device),
+          static_cast<std::uint64_t>(id.ctime.tv_nsec), static_cast<std::uint64_t>(id.ctime.tv_sec)}) {
+      h = (h ^ part) * 0x9e3779b97f4a7c15ULL;
+      h ^= h >> 32;
     }
-    return h;
+    return static_cast<std::size_t>(h);
   }
 };
 
@@ -151,10 +153,21 @@ bool earlier(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// The entries of one folder that the fingerprint looks at: the subfolders
+// it may enter (ignored names left out) and its skill files.
+struct Listing {
+  std::vector<std::string> folders;
+  std::vector<std::string> skill_files;
+};
+
 }  // namespace
 
+// A folder's entries change only with its modification and change times, so
+// a settled folder's listing is kept like a file's digest: an unchanged
+// folder then costs one stat instead of being opened and read.
 struct FileDigests::Table {
   std::unordered_map<FileIdentity, std::string, IdentityHash> digests;
+  std::unordered_map<FileIdentity, std::shared_ptr<const Listing>, IdentityHash> listings;
 };
 
 namespace {
@@ -168,12 +181,18 @@ struct DigestUse {
 };
 
 // The file lines found below one folder, whether some folder there could not
-// be read (which drops every file line of its root), and the digests to keep.
+// be read (which drops every file line of its root), and the digests and
+// listings to keep.
 struct Found {
   std::vector<std::string> lines;
   bool failed = false;
   std::vector<std::pair<FileIdentity, std::string>> digests;
+  std::vector<std::pair<FileIdentity, std::shared_ptr<const Listing>>> listings;
 };
+
+bool settled(const struct stat& st, const DigestUse& use) {
+  return earlier(st.st_mtim, use.settled_before) && earlier(st.st_ctim, use.settled_before);
+}
 
 // The line of a file that the walk saw as a regular file named SKILL.md in
 // any case, with its own metadata (links not followed); nothing when that
@@ -202,8 +221,7 @@ void add_skill_file_line(int folder_fd, const char* name, const std::string& pat
     if (!have_metadata) return;
     // Its metadata was taken before the read; a file that settled before
     // the fingerprint began cannot change again without a new change time.
-    if (use.keep && !hash.empty() && earlier(st.st_mtim, use.settled_before) &&
-        earlier(st.st_ctim, use.settled_before)) {
+    if (use.keep && !hash.empty() && settled(st, use)) {
       out.digests.emplace_back(FileIdentity(st), hash);
     }
   } else if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -234,18 +252,72 @@ std::vector<std::string> list_for_fingerprint(int fd, const std::string& path, i
   return subfolders;
 }
 
-// Walks everything below the open folder `fd` on this thread, opening each
-// subfolder relative to its parent, so the kernel resolves one name a time.
-void walk_below(int fd, const std::string& path, int depth, const DigestUse& use, Found& out) {
-  for (const auto& name : list_for_fingerprint(fd, path, depth, use, out)) {
-    if (out.failed) return;  // the root's file lines are dropped anyway
-    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (sub < 0) {
-      out.failed = true;
+// Lists the open folder `fd`; false when it or one of its entries could not
+// be read.
+bool list_entries(int fd, Listing& out) {
+  bool complete = true;
+  const bool listed = list_folder(fd, [&](const char* name, std::optional<EntryKind> kind) {
+    if (!kind) {
+      complete = false;
+    } else if (*kind == EntryKind::Folder) {
+      if (!is_ignored_dir_name(name)) out.folders.emplace_back(name);
+    } else if (*kind == EntryKind::File && is_skill_file_name(name)) {
+      out.skill_files.emplace_back(name);
+    }
+  });
+  return listed && complete;
+}
+
+// The folder `name` in `parent_fd` as one stat sees it, links followed.
+std::optional<FileIdentity> folder_identity(int parent_fd, const char* name) {
+  struct stat st {};
+  if (::fstatat(parent_fd, name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return FileIdentity(st);
+}
+
+// Walks the folder `name` in `parent_fd` (`path`, at `depth`) and everything
+// below it on this thread. A folder with a kept listing is not opened: its
+// entries are reached by their whole paths.
+void walk_folder(int parent_fd, const char* name, const std::string& path, int depth, const DigestUse& use,
+                 Found& out) {
+  if (const auto identity = use.known ? folder_identity(parent_fd, name) : std::nullopt) {
+    if (const auto known = use.known->listings.find(*identity); known != use.known->listings.end()) {
+      const auto& listing = known->second;
+      if (use.keep) out.listings.emplace_back(*identity, listing);
+      for (const auto& file : listing->skill_files) {
+        const std::string file_path = join_name(path, file);
+        add_skill_file_line(AT_FDCWD, file_path.c_str(), file_path, use, out);
+      }
+      if (depth + 1 >= kFingerprintDepth) return;
+      for (const auto& sub : listing->folders) {
+        if (out.failed) return;  // the root's file lines are dropped anyway
+        const std::string sub_path = join_name(path, sub);
+        walk_folder(AT_FDCWD, sub_path.c_str(), sub_path, depth + 1, use, out);
+      }
       return;
     }
-    walk_below(sub, join_name(path, name), depth + 1, use, out);
-    ::close(sub);
+  }
+  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    out.failed = true;
+    return;
+  }
+  // Taken before the listing, as a file's metadata is taken before its read.
+  struct stat st {};
+  const bool have_metadata = ::fstat(fd, &st) == 0;
+  auto listing = std::make_shared<Listing>();
+  if (!list_entries(fd, *listing)) out.failed = true;
+  for (const auto& file : listing->skill_files)
+    add_skill_file_line(fd, file.c_str(), join_name(path, file), use, out);
+  if (depth + 1 < kFingerprintDepth) {
+    for (const auto& sub : listing->folders) {
+      if (out.failed) break;
+      walk_folder(fd, sub.c_str(), join_name(path, sub), depth + 1, use, out);
+    }
+  }
+  ::close(fd);
+  if (use.keep && !out.failed && have_metadata && settled(st, use)) {
+    out.listings.emplace_back(FileIdentity(st), std::move(listing));
   }
 }
 
@@ -280,13 +352,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
   std::vector<Found> below(subtrees.size());
   parallel_for(subtrees.size(), [&](std::size_t i) {
     const Subtree& s = subtrees[i];
-    const int fd = ::openat(s.root_fd, s.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      below[i].failed = true;
-      return;
-    }
-    walk_below(fd, s.path, 1, use, below[i]);
-    ::close(fd);
+    walk_folder(s.root_fd, s.name.c_str(), s.path, 1, use, below[i]);
   });
   for (int fd : fds) {
     if (fd >= 0) ::close(fd);
@@ -299,6 +365,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
       line_roots.push_back(root);
     }
     for (auto& [identity, digest] : f.digests) kept.digests.insert_or_assign(identity, std::move(digest));
+    for (auto& [identity, listing] : f.listings) kept.listings.insert_or_assign(identity, std::move(listing));
   };
   for (std::size_t i = 0; i < folders.size(); ++i) take(i, found[i]);
   for (std::size_t i = 0; i < subtrees.size(); ++i) take(subtrees[i].root, below[i]);

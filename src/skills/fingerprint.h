@@ -9,7 +9,8 @@
 // Given a FileDigests, a file whose identity is unchanged since an earlier
 // fingerprint of this process is not read again: its digest is kept under
 // the file's device, inode, size, and modification and change times to the
-// nanosecond, from one stat. The text is the same as without it.
+// nanosecond, from one stat. A folder's listing is kept the same way, since
+// its entries change only with its times. The text is the same as without.
 #pragma once
 
 #include <chrono>
@@ -22,14 +23,15 @@
 
 namespace corvantis {
 
-// Digests of skill files, kept in memory only (never shared with another
-// process). A write moves a file's change time, which no program can set
-// back; but a write within the same clock tick as the last change may leave
-// both times as they were. So a digest is kept only when the file's two
-// times lie at least `settle` before the fingerprint that read it began;
-// a file changed more recently is read again every time until it has
-// settled. `settle` must cover the file system's time granularity. Only the
-// files of the latest fingerprint are kept. Safe to share between threads.
+// Digests of skill files and listings of folders, kept in memory only
+// (never shared with another process). A change moves a file's or folder's
+// change time, which no program can set back; but a change within the same
+// clock tick as the last may leave both times as they were. So a digest or
+// listing is kept only when the two times lie at least `settle` before the
+// fingerprint that read it began; anything changed more recently is read
+// again every time until it has settled. `settle` must cover the file
+// system's time granularity. Only what the latest fingerprint met is kept.
+// Safe to share between threads.
 class FileDigests {
  public:
   static constexpr std::chrono::nanoseconds kSettle = std::chrono::seconds(2);

@@ -166,6 +166,34 @@ TEST(ScanFingerprint, ChangesWhenASkillFileIsEditedInPlaceEvenWithItsDigestKept)
   }
 }
 
+bool later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// A folder whose listing is kept from an earlier run is not listed again
+// while its times are unchanged; a file added to it, or a subfolder removed,
+// changes them and shows. The change is made in a later clock tick than the
+// folder's last, as any change is once its listing has been kept.
+TEST(ScanFingerprint, SeesChangesInAFolderWhoseListingIsKept) {
+  testing::TempHome home;
+  const auto root = home.path() / "r";
+  home.write("r/a/b/SKILL.md", "x");
+  home.write("r/a/gone/SKILL.md", "x");
+  FileDigests digests(std::chrono::nanoseconds(0));  // every folder written before the run has settled
+  const auto before = scan_fingerprint({root}, &digests);
+  const auto folder_ctime = ctime_of(root / "a");
+  while (!later(ctime_of(home.write("probe", "")), folder_ctime)) {
+  }
+  auto added = home.write("r/a/SKILL.md", "x");
+  const auto with_added = scan_fingerprint({root}, &digests);
+  EXPECT_NE(with_added.find(added.string() + ":"), std::string::npos);
+  EXPECT_EQ(with_added, scan_fingerprint({root}));
+  fs::remove_all(root / "a/gone");
+  EXPECT_EQ(scan_fingerprint({root}, &digests), scan_fingerprint({root}));
+  EXPECT_EQ(scan_fingerprint({root}, &digests).find("gone"), std::string::npos);
+  EXPECT_NE(before, with_added);
+}
+
 // A file changed within the settling time of the run is read again next
 // time: a write in the same clock tick could leave its times as they were.
 TEST(ScanFingerprint, KeepsADigestOnlyForAFileThatSettledBeforeTheRun) {
