@@ -186,8 +186,23 @@ struct DigestUse {
 struct Found {
   std::vector<std::string> lines;
   bool failed = false;
+  // Digests and listings newly read that may be kept, and those met again
+  // in the table the run began with.
   std::vector<std::pair<FileIdentity, std::string>> digests;
   std::vector<std::pair<FileIdentity, std::shared_ptr<const Listing>>> listings;
+  std::vector<const decltype(FileDigests::Table::digests)::value_type*> digests_met;
+  std::vector<const decltype(FileDigests::Table::listings)::value_type*> listings_met;
+
+  // Moves everything of `other` in, lines aside.
+  void take_kept(Found& other) {
+    auto append = [](auto& to, auto& from) {
+      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    append(digests, other.digests);
+    append(listings, other.listings);
+    append(digests_met, other.digests_met);
+    append(listings_met, other.listings_met);
+  }
 };
 
 bool settled(const struct stat& st, const DigestUse& use) {
@@ -205,7 +220,7 @@ void add_skill_file_line(int folder_fd, const char* name, const std::string& pat
     const FileIdentity identity(st);
     if (auto known = use.known->digests.find(identity); known != use.known->digests.end()) {
       out.lines.push_back(path_text(path) + ":" + metadata_text(st) + ":" + known->second);
-      if (use.keep) out.digests.emplace_back(identity, known->second);
+      if (use.keep) out.digests_met.push_back(&*known);
       return;
     }
   }
@@ -283,7 +298,7 @@ void walk_folder(int parent_fd, const char* name, const std::string& path, int d
   if (const auto identity = use.known ? folder_identity(parent_fd, name) : std::nullopt) {
     if (const auto known = use.known->listings.find(*identity); known != use.known->listings.end()) {
       const auto& listing = known->second;
-      if (use.keep) out.listings.emplace_back(*identity, listing);
+      if (use.keep) out.listings_met.push_back(&*known);
       for (const auto& file : listing->skill_files) {
         const std::string file_path = join_name(path, file);
         add_skill_file_line(AT_FDCWD, file_path.c_str(), file_path, use, out);
@@ -333,7 +348,7 @@ struct Subtree {
 // them in parallel. Order does not matter: the lines are sorted afterwards.
 void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders, const DigestUse& use,
                 std::vector<char>& failed, std::vector<std::string>& lines,
-                std::vector<std::size_t>& line_roots, FileDigests::Table& kept) {
+                std::vector<std::size_t>& line_roots, Found& kept) {
   std::vector<Found> found(folders.size());
   std::vector<int> fds(folders.size(), -1);
   std::vector<Subtree> subtrees;
@@ -364,8 +379,7 @@ void walk_roots(const std::vector<std::pair<std::size_t, std::string>>& folders,
       lines.push_back(std::move(line));
       line_roots.push_back(root);
     }
-    for (auto& [identity, digest] : f.digests) kept.digests.insert_or_assign(identity, std::move(digest));
-    for (auto& [identity, listing] : f.listings) kept.listings.insert_or_assign(identity, std::move(listing));
+    kept.take_kept(f);
   };
   for (std::size_t i = 0; i < folders.size(); ++i) take(i, found[i]);
   for (std::size_t i = 0; i < subtrees.size(); ++i) take(subtrees[i].root, below[i]);
@@ -403,7 +417,7 @@ std::string scan_fingerprint(const std::vector<fs::path>& roots, FileDigests* di
   // Taken before any file is looked at: every read below begins later.
   DigestUse use;
   std::shared_ptr<const FileDigests::Table> known;
-  auto kept = std::make_shared<FileDigests::Table>();
+  Found kept;
   if (digests) {
     known = digests->table();
     use.known = known.get();
@@ -437,13 +451,23 @@ std::string scan_fingerprint(const std::vector<fs::path>& roots, FileDigests* di
           file_lines.push_back(std::move(line));
           file_roots.push_back(i);
         }
-        for (auto& [identity, digest] : found.digests)
-          kept->digests.insert_or_assign(identity, std::move(digest));
+        kept.take_kept(found);
       }
     }
   }
-  walk_roots(folders, use, failed, file_lines, file_roots, *kept);
-  if (digests) digests->replace(std::move(kept));
+  walk_roots(folders, use, failed, file_lines, file_roots, kept);
+  // With nothing newly read the table stays as it is: what it holds for
+  // files and folders that are gone is still true, and it does not grow.
+  if (digests && (!kept.digests.empty() || !kept.listings.empty())) {
+    auto table = std::make_shared<FileDigests::Table>();
+    for (const auto* met : kept.digests_met) table->digests.insert(*met);
+    for (const auto* met : kept.listings_met) table->listings.insert(*met);
+    for (auto& [identity, digest] : kept.digests)
+      table->digests.insert_or_assign(identity, std::move(digest));
+    for (auto& [identity, listing] : kept.listings)
+      table->listings.insert_or_assign(identity, std::move(listing));
+    digests->replace(std::move(table));
+  }
   for (size_t i = 0; i < file_lines.size(); ++i) {
     if (!failed[file_roots[i]]) lines.push_back(std::move(file_lines[i]));
   }

@@ -30,7 +30,8 @@ namespace corvantis {
 // listing is kept only when the two times lie at least `settle` before the
 // fingerprint that read it began; anything changed more recently is read
 // again every time until it has settled. `settle` must cover the file
-// system's time granularity. Only what the latest fingerprint met is kept.
+// system's time granularity. A fingerprint that read anything anew keeps
+// only what it met; one that read nothing leaves the table as it was.
 // Safe to share between threads.
 class FileDigests {
  public:
