@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,10 +293,13 @@ std::optional<FileIdentity> folder_identity(int parent_fd, const char* name) {
 
 // Walks the folder `name` in `parent_fd` (`path`, at `depth`) and everything
 // below it on this thread. A folder with a kept listing is not opened: its
-// entries are reached by their whole paths.
+// entries are reached by their whole paths, so only while those paths stay
+// within what the kernel resolves (a name is at most 255 bytes).
 void walk_folder(int parent_fd, const char* name, const std::string& path, int depth, const DigestUse& use,
                  Found& out) {
-  if (const auto identity = use.known ? folder_identity(parent_fd, name) : std::nullopt) {
+  const bool whole_paths_resolve = path.size() + 1 + NAME_MAX < PATH_MAX;
+  if (const auto identity =
+          use.known && whole_paths_resolve ? folder_identity(parent_fd, name) : std::nullopt) {
     if (const auto known = use.known->listings.find(*identity); known != use.known->listings.end()) {
       const auto& listing = known->second;
       if (use.keep) out.listings_met.push_back(&*known);
