@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,44 +81,42 @@ void touch_root(const SkillTree& tree) {
 // What the call costs: the list alone, or the reply text the page receives.
 enum class Measured { List, Reply };
 
-std::size_t scan_once(const BenchApp& app, Measured measured) {
+void scan_once(const BenchApp& app, Measured measured) {
 #ifdef CORVANTIS_BENCH_COMMANDS
   if (measured == Measured::Reply) {
     static const auto* command = corvantis_lib::find_command("scan_skills");
     static const corvantis_lib::Payload payload = nlohmann::json::object();
     const auto shared = std::shared_ptr<const AppHandle>(&app, [](const AppHandle*) {});
     auto outcome = command->run(corvantis_lib::CommandArgs("scan_skills", payload), shared);
-    const std::string text = corvantis::shell::to_json_text(outcome.value());
+    if (!outcome) throw std::runtime_error(outcome.error());
+    const std::string text = corvantis::shell::answer_text(std::move(outcome));
     benchmark::DoNotOptimize(text.data());
-    return outcome.value().size();
+    return;
   }
 #endif
   (void)measured;
   auto skills = scan_skills(app);
   benchmark::DoNotOptimize(skills.data());
-  return skills.size();
 }
 
 void BM_FullScan(benchmark::State& state, Measured measured) {
   const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
   BenchApp app(tree.home);
-  std::size_t skills = 0;
   for (auto _ : state) {
     state.PauseTiming();
     touch_root(tree);
     state.ResumeTiming();
-    skills = scan_once(app, measured);
+    scan_once(app, measured);
   }
-  set_counters(state, skills);
+  set_counters(state, scan_skills(app).size());
 }
 
 void BM_MemoryHit(benchmark::State& state, Measured measured) {
   const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
   BenchApp app(tree.home);
   (void)scan_skills(app);
-  std::size_t skills = 0;
-  for (auto _ : state) skills = scan_once(app, measured);
-  set_counters(state, skills);
+  for (auto _ : state) scan_once(app, measured);
+  set_counters(state, scan_skills(app).size());
 }
 
 // Each iteration starts this program again; the child times its one

@@ -54,8 +54,12 @@ Outcome done(const corvantis::Status& status) {
   return ordered_json(nullptr);
 }
 
+// The list's text is written once per scan and shared by every answer
+// from memory: the page asks for it often and it is large.
 Outcome scan_skills(const CommandArgs&, const App& app) {
-  return skills_json(corvantis::scan_skills(*app));
+  auto answer = corvantis::scan_skills_json(*app);
+  if (answer.json) return corvantis::shell::RawJson(std::move(answer.json));
+  return skills_json(*answer.skills);
 }
 
 Outcome scan_skills_folder(const CommandArgs& args, const App& app) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/command_args.h"
+#include "shell/command.h"
 #include "skills/app_handle.h"
 #include "skills/continuation.h"
 #include "skills/result.h"
@@ -22,7 +23,7 @@ namespace corvantis_lib {
 // asynchronous run time (the catalog commands).
 enum class Runs : bool { OnCaller, AsTask };
 
-using Outcome = corvantis::Result<nlohmann::ordered_json>;
+using Outcome = corvantis::Result<corvantis::shell::ReplyValue>;
 
 struct Command {
   std::string_view name;

@@ -8,17 +8,11 @@
 // call is replied to exactly once.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
-#include <variant>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "shell/command.h"
 #include "skills/app_handle.h"
-#include "skills/result.h"
 
 namespace corvantis_lib {
 
@@ -26,11 +20,11 @@ class AsyncRuntime;
 class InFlightCalls;
 
 // The body of a command call as the shell received it: a JSON object, or raw bytes.
-using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
-// Delivers one command's outcome: the JSON result, or the error text for a rejection.
-// May be called on any thread (async commands reply from a worker); the shell marshals it to the main loop.
-// Ordered, so records reach the page with their keys in their own order.
-using Reply = std::function<void(corvantis::Result<nlohmann::ordered_json>)>;
+using Payload = corvantis::shell::Payload;
+// Delivers one command's outcome: the JSON result (a value, or text already
+// written), or the error text for a rejection. May be called on any thread
+// (async commands reply from a worker); the shell marshals it to the main loop.
+using Reply = corvantis::shell::Reply;
 
 class Dispatcher {
  public:

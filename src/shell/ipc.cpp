@@ -19,6 +19,20 @@ std::string to_json_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string answer_text(corvantis::Result<ReplyValue> result) {
+  using Envelope = nlohmann::ordered_json;
+  if (!result) return to_json_text(Envelope{{"ok", false}, {"error", result.error()}});
+  if (const auto* raw = std::get_if<RawJson>(&*result)) {
+    static constexpr std::string_view kHead = R"({"ok":true,"value":)";
+    std::string text;
+    text.reserve(kHead.size() + raw->text->size() + 1);
+    text.append(kHead).append(*raw->text).push_back('}');
+    return text;
+  }
+  auto value = std::get<nlohmann::ordered_json>(std::move(result).value());
+  return to_json_text(Envelope{{"ok", true}, {"value", std::move(value)}});
+}
+
 corvantis::Result<ParsedCall> parse_call(std::string_view text) {
   // Each argument is read on its own: one that cannot be read (a key given
   // twice, a lone surrogate, a number beyond range) is refused by the command
@@ -54,22 +68,20 @@ class PageAnswer {
   PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PageAnswer() {
-    if (!answered_.exchange(true)) send({{"ok", false}, {"error", "the call ended without a reply"}});
+    if (!answered_.exchange(true)) send(answer_text(corvantis::err("the call ended without a reply")));
     post_to_main([reply = reply_, context = context_] {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
   }
-  void answer(corvantis::Result<nlohmann::ordered_json> result) {
+  void answer(corvantis::Result<ReplyValue> result) {
     if (answered_.exchange(true)) return;
-    using Envelope = nlohmann::ordered_json;
-    send(result ? Envelope{{"ok", true}, {"value", std::move(result).value()}}
-                : Envelope{{"ok", false}, {"error", result.error()}});
+    send(answer_text(std::move(result)));
   }
 
  private:
-  void send(const nlohmann::ordered_json& envelope) const {
-    auto deliver = [reply = reply_, context = context_, text = to_json_text(envelope)]() mutable {
+  void send(std::string text) const {
+    auto deliver = [reply = reply_, context = context_, text = std::move(text)]() mutable {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
@@ -107,7 +119,7 @@ void IpcRouter::attach(WebKitUserContentManager* manager) {
                                   gpointer data) -> gboolean {
                      auto* self = static_cast<IpcRouter*>(data);
                      auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(value));
-                     Reply to_page = [answer](corvantis::Result<nlohmann::ordered_json> r) { answer->answer(std::move(r)); };
+                     Reply to_page = [answer](corvantis::Result<ReplyValue> r) { answer->answer(std::move(r)); };
                      const char* uri = webkit_web_view_get_uri(self->host_.view);
                      if (!uri || !is_app_uri(uri)) {
                        to_page(corvantis::err("Commands are answered only for the application's own page"));

@@ -19,6 +19,10 @@ namespace corvantis::shell {
 // Compact JSON; invalid UTF-8 in texts becomes U+FFFD instead of failing.
 std::string to_json_text(const nlohmann::ordered_json& value);
 
+// The text the page receives for a reply: {"ok":true,"value":...} or
+// {"ok":false,"error":...}, a written value copied in as it stands.
+std::string answer_text(corvantis::Result<ReplyValue> result);
+
 // A parsed call: the name and the body, or the reason it is malformed. A
 // string of the envelope that is not Unicode text (a lone surrogate in the
 // name) is read with U+FFFD in its place; an argument that cannot be read is

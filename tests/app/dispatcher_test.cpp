@@ -16,9 +16,12 @@
 
 #include "lib/commands.h"
 #include "shell/ipc.h"
+#include "skills/scan_cache.h"
+#include "skills/skill_record.h"
 #include "support/fake_app.h"
 #include "support/file_text.h"
 #include "support/loopback_https.h"
+#include "support/reply_json.h"
 #include "support/temp_home.h"
 #include "support/tree_snapshot.h"
 
@@ -27,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using corvantis::Result;
+using corvantis::shell::ReplyValue;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -50,8 +54,10 @@ struct DispatcherTest : ::testing::Test {
     reply_counts.push_back(count);
     auto reply = replied->get_future();
     const bool handled =
-        dispatcher->dispatch(name, std::move(payload), [replied, count](Result<nlohmann::ordered_json> result) {
-          if (count->fetch_add(1) == 0) replied->set_value(std::move(result));
+        dispatcher->dispatch(name, std::move(payload), [replied, count](Result<ReplyValue> result) {
+          if (count->fetch_add(1) != 0) return;
+          if (result) replied->set_value(corvantis::testing::reply_json(std::move(result).value()));
+          else replied->set_value(corvantis::err(result.error()));
         });
     if (!handled) return corvantis::err("not handled: " + std::string(name));
     if (reply.wait_for(kCatchAll) != std::future_status::ready) return corvantis::err("no reply");
@@ -74,6 +80,9 @@ struct DispatcherTest : ::testing::Test {
 template <class Json>
 std::string refusal(const Result<Json>& reply) {
   return reply.ok() ? "(resolved) " + reply.value().dump() : reply.error();
+}
+std::string refusal(const Result<ReplyValue>& reply) {
+  return reply.ok() ? "(resolved) " + corvantis::testing::reply_json(reply.value()).dump() : reply.error();
 }
 
 TEST_F(DispatcherTest, RefusesUndecodableArgumentsWithTheTextOfTheFirstBadKey) {
@@ -178,7 +187,7 @@ TEST_F(DispatcherTest, LeavesEveryOtherNameUnhandledWithoutReplying) {
   };
   for (auto name : names) {
     bool replied = false;
-    EXPECT_FALSE(dispatcher->dispatch(name, json::object(), [&](Result<nlohmann::ordered_json>) { replied = true; })) << name;
+    EXPECT_FALSE(dispatcher->dispatch(name, json::object(), [&](Result<ReplyValue>) { replied = true; })) << name;
     EXPECT_FALSE(replied) << name;
   }
 }
@@ -192,6 +201,25 @@ TEST_F(DispatcherTest, AnswersScanSkillsAlikeWithStrayKeysOrAByteBody) {
   for (auto other : {call("scan_skills", R"({"path": 5, "x": null})"), call("scan_skills", kBytes)}) {
     ASSERT_TRUE(other.ok()) << other.error();
     EXPECT_EQ(other.value(), plain.value());
+  }
+}
+
+// The list is written once per scan and sent as written: the page gets the
+// very text that the records' JSON values give, escapes and key order alike.
+TEST_F(DispatcherTest, SendsTheScanListAsTheTextOfItsRecords) {
+  home.write(".claude/skills/a/SKILL.md", "---\nname: Ålpha \"q\" \\ 🙂\n---\nbody \x01\t\"x\" \\ \x7f é\n");
+  home.write(".agents/skills/b/SKILL.md", "---\nname: beta\ndescription: second\n---\n");
+  for (const char* source : {"a full scan", "memory"}) {
+    Result<ReplyValue> reply = corvantis::err("no reply");
+    ASSERT_TRUE(dispatcher->dispatch("scan_skills", json::object(), [&](Result<ReplyValue> r) { reply = std::move(r); }));
+    reply_counts.push_back(std::make_shared<std::atomic<int>>(1));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(std::holds_alternative<corvantis::shell::RawJson>(*reply)) << source;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& skill : corvantis::scan_skills(*app)) list.push_back(corvantis::skill_to_json(skill));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(corvantis::shell::answer_text(std::move(reply)), corvantis::shell::answer_text(ReplyValue(list)))
+        << source;
   }
 }
 
@@ -360,7 +388,7 @@ TEST_F(DispatcherTest, RepliesToSynchronousCommandsBeforeDispatchReturns) {
   const auto caller = std::this_thread::get_id();
   std::thread::id replier;
   bool replied = false;
-  ASSERT_TRUE(dispatcher->dispatch("get_custom_folders", json::object(), [&](Result<nlohmann::ordered_json> result) {
+  ASSERT_TRUE(dispatcher->dispatch("get_custom_folders", json::object(), [&](Result<ReplyValue> result) {
     replied = result.ok();
     replier = std::this_thread::get_id();
   }));
@@ -379,7 +407,7 @@ TEST_F(DispatcherTest, CatalogCommandsDecodeOnAWorkerAfterDispatchHasReturned) {
   };
   std::promise<Seen> seen;
   auto reply = seen.get_future();
-  const bool handled = dispatcher->dispatch("search_skills", json::object(), [&](Result<nlohmann::ordered_json> result) {
+  const bool handled = dispatcher->dispatch("search_skills", json::object(), [&](Result<ReplyValue> result) {
     const bool after = dispatch_returned.wait_for(kCatchAll) == std::future_status::ready;
     seen.set_value({std::this_thread::get_id(), after, refusal(result)});
   });
@@ -445,8 +473,8 @@ TEST_F(DispatcherTest, WatchSkillsSetsTheWatcherUpOnceAndRepliesNullEveryTime) {
   for (int i = 0; i < 2; ++i) {
     const long held = other.use_count();
     bool replied_null = false;
-    ASSERT_TRUE(second.dispatch("watch_skills", json::object(), [&](Result<nlohmann::ordered_json> result) {
-      replied_null = result.ok() && result->is_null();
+    ASSERT_TRUE(second.dispatch("watch_skills", json::object(), [&](Result<ReplyValue> result) {
+      replied_null = result.ok() && corvantis::testing::reply_json(std::move(result).value()).is_null();
     }));
     EXPECT_TRUE(replied_null);
     EXPECT_EQ(other.use_count(), held);
@@ -518,10 +546,10 @@ struct CatalogCommandsTest : DispatcherTest {
     auto count = std::make_shared<std::atomic<int>>(0);
     reply_counts.push_back(count);
     std::shared_future<Result<json>> reply = replied->get_future().share();
-    EXPECT_TRUE(dispatcher->dispatch(name, std::move(args), [replied, count](Result<nlohmann::ordered_json> result) {
+    EXPECT_TRUE(dispatcher->dispatch(name, std::move(args), [replied, count](Result<ReplyValue> result) {
       if (count->fetch_add(1) != 0) return;
       if (result) {
-        replied->set_value(json(std::move(result).value()));
+        replied->set_value(json(corvantis::testing::reply_json(std::move(result).value())));
       } else {
         replied->set_value(corvantis::err(result.error()));
       }

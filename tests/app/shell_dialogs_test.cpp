@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/service.h"
+#include "support/reply_json.h"
 #include "support/temp_home.h"
 
 namespace corvantis::shell {
@@ -29,7 +30,10 @@ class Dialogs : public ::testing::Test {
   // returns the service's reply.
   corvantis::Result<nlohmann::ordered_json> call(std::string_view op, const json& args, int response) {
     std::optional<corvantis::Result<nlohmann::ordered_json>> reply;
-    const bool known = service_->call({op, args, host_, [&](corvantis::Result<nlohmann::ordered_json> r) { reply = std::move(r); }});
+    const bool known = service_->call({op, args, host_, [&](corvantis::Result<ReplyValue> r) {
+                                         if (r) reply = corvantis::testing::reply_json(std::move(r).value());
+                                         else reply = corvantis::err(r.error());
+                                       }});
     EXPECT_TRUE(known);
     GtkDialog* dialog = nullptr;
     for (int i = 0; i < 2000 && !dialog; ++i) {
@@ -84,7 +88,7 @@ TEST_F(Dialogs, AMessageBoxAnswersOnceDismissed) {
 
 TEST_F(Dialogs, HasNoAskOrConfirm) {
   for (const char* op : {"ask", "confirm"}) {
-    EXPECT_FALSE(service_->call({op, json::object(), host_, [](corvantis::Result<nlohmann::ordered_json>) {}})) << op;
+    EXPECT_FALSE(service_->call({op, json::object(), host_, [](corvantis::Result<ReplyValue>) {}})) << op;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "shell/navigation.h"
 #include "skills/json_codec.h"
 #include "support/fake_app.h"
+#include "support/reply_json.h"
 #include "support/temp_home.h"
 
 namespace corvantis::shell {
@@ -46,8 +47,8 @@ class Router : public ::testing::Test {
 
   Outcome call(std::string_view name, json args = json::object(), std::string_view window = "main") {
     Outcome out;
-    router_->route(window, {std::string(name), std::move(args)}, [&](corvantis::Result<nlohmann::ordered_json> r) {
-      if (r) out.value = *r;
+    router_->route(window, {std::string(name), std::move(args)}, [&](corvantis::Result<ReplyValue> r) {
+      if (r) out.value = corvantis::testing::reply_json(std::move(r).value());
       else out.error = r.error();
     });
     return out;
@@ -61,7 +62,7 @@ class Router : public ::testing::Test {
 
 TEST_F(Router, HandsCommandsToTheHandlerWithTheirBody) {
   EXPECT_EQ(call("scan_skills", {{"extra", 1}}).value, json::array());
-  router_->route("main", {"scan_skills", std::vector<std::uint8_t>{1, 2}}, [](corvantis::Result<nlohmann::ordered_json>) {});
+  router_->route("main", {"scan_skills", std::vector<std::uint8_t>{1, 2}}, [](corvantis::Result<ReplyValue>) {});
   ASSERT_EQ(received_.size(), 2u);
   EXPECT_EQ(std::get<json>(received_[0]), (json{{"extra", 1}}));
   EXPECT_EQ(std::get<std::vector<std::uint8_t>>(received_[1]), (std::vector<std::uint8_t>{1, 2}));

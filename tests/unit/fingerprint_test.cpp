@@ -135,14 +135,78 @@ TEST(ScanFingerprint, HashesManyFilesInParallelToTheSameText) {
   EXPECT_EQ(scan_fingerprint({root}), expected);
 }
 
-TEST(ScanFingerprint, ChangesWhenASkillFileIsEditedInPlace) {
+struct timespec ctime_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_ctim;
+}
+
+// Rewritten in place with the same size and the same modification time: only
+// the change time tells, so even a digest kept from an earlier run is not
+// taken. The rewrite is repeated until it lands in a later clock tick than
+// the first write, as any later write does once a digest is kept.
+TEST(ScanFingerprint, ChangesWhenASkillFileIsEditedInPlaceEvenWithItsDigestKept) {
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    testing::TempHome home;
+    auto file = home.write("r/a/SKILL.md", "x");
+    set_mtime(file, 1700000000, 0);
+    FileDigests digests(std::chrono::nanoseconds(0));  // every file written before the run has settled
+    FileDigests* use = kept ? &digests : nullptr;
+    auto before = scan_fingerprint({home.path() / "r"}, use);
+    ASSERT_EQ(digests.size(), kept ? 1u : 0u);
+    const auto first = ctime_of(file);
+    for (;;) {
+      home.write("r/a/SKILL.md", "y");
+      set_mtime(file, 1700000000, 0);
+      const auto now = ctime_of(file);
+      if (now.tv_sec != first.tv_sec || now.tv_nsec != first.tv_nsec) break;
+    }
+    EXPECT_NE(scan_fingerprint({home.path() / "r"}, use), before);
+  }
+}
+
+bool later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// A folder whose listing is kept from an earlier run is not listed again
+// while its times are unchanged; a file added to it, or a subfolder removed,
+// changes them and shows. The change is made in a later clock tick than the
+// folder's last, as any change is once its listing has been kept.
+TEST(ScanFingerprint, SeesChangesInAFolderWhoseListingIsKept) {
+  testing::TempHome home;
+  const auto root = home.path() / "r";
+  home.write("r/a/b/SKILL.md", "x");
+  home.write("r/a/gone/SKILL.md", "x");
+  FileDigests digests(std::chrono::nanoseconds(0));  // every folder written before the run has settled
+  const auto before = scan_fingerprint({root}, &digests);
+  const auto folder_ctime = ctime_of(root / "a");
+  while (!later(ctime_of(home.write("probe", "")), folder_ctime)) {
+  }
+  auto added = home.write("r/a/SKILL.md", "x");
+  const auto with_added = scan_fingerprint({root}, &digests);
+  EXPECT_NE(with_added.find(added.string() + ":"), std::string::npos);
+  EXPECT_EQ(with_added, scan_fingerprint({root}));
+  fs::remove_all(root / "a/gone");
+  EXPECT_EQ(scan_fingerprint({root}, &digests), scan_fingerprint({root}));
+  EXPECT_EQ(scan_fingerprint({root}, &digests).find("gone"), std::string::npos);
+  EXPECT_NE(before, with_added);
+}
+
+// A file changed within the settling time of the run is read again next
+// time: a write in the same clock tick could leave its times as they were.
+TEST(ScanFingerprint, KeepsADigestOnlyForAFileThatSettledBeforeTheRun) {
   testing::TempHome home;
   auto file = home.write("r/a/SKILL.md", "x");
-  set_mtime(file, 1700000000, 0);
-  auto before = scan_fingerprint({home.path() / "r"});
+  FileDigests fresh;
+  const auto before = scan_fingerprint({home.path() / "r"}, &fresh);
+  EXPECT_EQ(fresh.size(), 0u);
   home.write("r/a/SKILL.md", "y");
-  set_mtime(file, 1700000000, 0);
-  EXPECT_NE(scan_fingerprint({home.path() / "r"}), before);
+  EXPECT_NE(scan_fingerprint({home.path() / "r"}, &fresh), before);
+  FileDigests settled(std::chrono::nanoseconds(0));
+  (void)scan_fingerprint({home.path() / "r"}, &settled);
+  EXPECT_EQ(settled.size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "skills/custom_folders.h"
+#include "skills/json_codec.h"
 #include "skills/scan.h"
 #include "support/fake_app.h"
 #include "support/file_text.h"
@@ -62,6 +63,35 @@ TEST_F(ScanCacheTest, ARestartAnswersFromTheIndexAndLeavesItsTime) {
   // The index hit also filled the memory cache.
   fs::remove(index());
   EXPECT_EQ(scan_skills(app), cache.skills);
+}
+
+// The text goes with its list: written once, shared by the answers from
+// memory, the records' own compact JSON however the list was found, and
+// replaced when the list is.
+TEST_F(ScanCacheTest, GivesTheListAsItsRecordsTextWrittenOncePerList) {
+  home.write(".codex/skills/gamma/SKILL.md", "---\nname: Gämma \"q\" \\\n---\nbody \x01\t\"x\"\n");
+  const auto text_of = [](const std::vector<DiscoveredSkill>& skills) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& skill : skills) list.push_back(skill_to_json(skill));
+    return dump_compact(list).value();
+  };
+  const auto full = scan_skills_json(app);
+  ASSERT_TRUE(full.json);
+  ASSERT_EQ(full.skills->size(), 3u);
+  EXPECT_EQ(*full.json, text_of(*full.skills));
+  EXPECT_EQ(scan_skills_json(app).json, full.json);  // the same text, not written again
+
+  scan_elsewhere();
+  const auto indexed = scan_skills_json(app);
+  ASSERT_TRUE(indexed.json);
+  EXPECT_EQ(*indexed.json, *full.json);
+  EXPECT_EQ(scan_skills_json(app).json, indexed.json);
+
+  home.write(".agents/skills/alpha/SKILL.md", "---\nname: alpha\ndescription: edited\n---\n");
+  const auto edited = scan_skills_json(app);
+  ASSERT_TRUE(edited.json);
+  EXPECT_EQ(*edited.json, text_of(scan_skills(app)));
+  EXPECT_NE(edited.json->find("edited"), std::string::npos);
 }
 
 TEST_F(ScanCacheTest, EditingASkillFileScansAgainAndRewritesTheIndex) {

@@ -2,6 +2,7 @@
 // threads, the fingerprint, the records, their order and the index text must
 // be byte for byte those of a run on one thread.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,7 @@ void build_tree(const testing::TempHome& home) {
 
 struct ScanOutcome {
   std::string fingerprint;
+  std::string fingerprint_with_digests;  // every file's digest kept from a run before
   std::vector<DiscoveredSkill> all;
   std::string index_text;
   std::vector<DiscoveredSkill> folder;
@@ -70,6 +72,10 @@ ScanOutcome scan_with_threads(const testing::FakeApp& app, const fs::path& home,
   set_scan_thread_limit(threads);
   ScanOutcome out;
   out.fingerprint = scan_fingerprint(authorized_roots(app));
+  FileDigests digests(std::chrono::nanoseconds(0));  // every file written before the run has settled
+  (void)scan_fingerprint(authorized_roots(app), &digests);
+  EXPECT_GT(digests.size(), 200u);
+  out.fingerprint_with_digests = scan_fingerprint(authorized_roots(app), &digests);
   out.all = scan_all(app);
   out.index_text = scan_cache_to_text({out.fingerprint, out.all}).value();
   out.folder = scan_folder(home / "work").value();
@@ -99,12 +105,14 @@ TEST(ScanInParallel, GivesWhatOneThreadGivesByteForByte) {
   const ScanOutcome serial = scan_with_threads(app, home.path(), 1);
   ASSERT_GT(serial.all.size(), 200u);
   ASSERT_GT(serial.folder.size(), 60u);
+  EXPECT_EQ(serial.fingerprint_with_digests, serial.fingerprint);
   // However a record's canonical path was found, it is the file's own.
   for (const auto& skill : serial.all) EXPECT_EQ(skill.id, fs::canonical(skill.path).string()) << skill.path;
   for (unsigned threads : {2u, 8u}) {
     SCOPED_TRACE(threads);
     const ScanOutcome parallel = scan_with_threads(app, home.path(), threads);
     EXPECT_EQ(parallel.fingerprint, serial.fingerprint);
+    EXPECT_EQ(parallel.fingerprint_with_digests, serial.fingerprint);
     EXPECT_EQ(parallel.all, serial.all);
     EXPECT_EQ(parallel.index_text, serial.index_text);
     EXPECT_EQ(parallel.folder, serial.folder);
