@@ -140,25 +140,6 @@ void BM_IndexHitFreshProcess(benchmark::State& state) {
   state.counters["skills"] = skills;
 }
 
-std::string shell_quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The walk of the scan in find's words: depth 8, the ignored folder names
-// pruned below each root, regular files named SKILL.md in any case.
-std::string floor_command(const SkillTree& tree) {
-  std::string command = "find";
-  for (const auto& root : tree.roots) command += " " + shell_quoted(root.string());
-  command += " -maxdepth 8 -mindepth 1 -type d \\( \\( -name '.*'";
-  for (std::string_view kept : {".codex", ".agents", ".claude", ".cursor", ".config", ".codeium", ".openclaw"})
-    command += " ! -name '" + std::string(kept) + "'";
-  command += " \\) -o -name target -o -name node_modules \\) -prune";
-  command += " -o -iname SKILL.md -type f -print0 | xargs -0 -r sha256sum > /dev/null";
-  return command;
-}
-
 void BM_Floor(benchmark::State& state) {
   const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
   const std::string command = floor_command(tree);

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "skills/custom_folders.h"
 #include "skills/tool_roots.h"
@@ -98,6 +99,27 @@ SkillTree generate_skill_tree(const fs::path& home, std::size_t skills, unsigned
   std::vector<CustomFolder> folders = {{project_a.string(), "Project A"}, {project_b.string(), std::nullopt}};
   if (!set_custom_folders(app, folders)) throw std::runtime_error("cannot save the custom folders");
   return tree;
+}
+
+namespace {
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string floor_command(const SkillTree& tree) {
+  std::string command = "find";
+  for (const auto& root : tree.roots) command += " " + shell_quoted(root.string());
+  command += " -maxdepth 8 -mindepth 1 -type d \\( \\( -name '.*'";
+  for (std::string_view kept : {".codex", ".agents", ".claude", ".cursor", ".config", ".codeium", ".openclaw"})
+    command += " ! -name '" + std::string(kept) + "'";
+  command += " \\) -o -name target -o -name node_modules \\) -prune";
+  command += " -o -iname SKILL.md -type f -print0 | xargs -0 -r sha256sum > /dev/null";
+  return command;
 }
 
 }  // namespace corvantis::bench

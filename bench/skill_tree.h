@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "skills/app_handle.h"
@@ -33,5 +34,10 @@ struct SkillTree {
 // Builds the tree under `home` (which must not exist yet) and saves the two
 // custom folders in its configuration folder. Deterministic for a given seed.
 SkillTree generate_skill_tree(const std::filesystem::path& home, std::size_t skills, unsigned seed = 42);
+
+// The floor every figure is set against: the scan's file work in find's words
+// (depth 8, the ignored folder names pruned below each root, regular files
+// named SKILL.md in any case), each found file hashed by sha256sum.
+std::string floor_command(const SkillTree& tree);
 
 }  // namespace corvantis::bench

@@ -87,23 +87,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// The folders the scan never enters, below each starting folder.
-std::string prune_expression() {
-  std::string keep;
-  for (const char* name : {".codex", ".agents", ".claude", ".cursor", ".config", ".codeium", ".openclaw"}) {
-    keep += std::string(" ! -name '") + name + "'";
-  }
-  return " -mindepth 1 \\( -type d \\( \\( -name '.*'" + keep +
-         " \\) -o -name target -o -name node_modules \\) -prune \\) -o";
-}
-
 void BM_FindSha256sumFloor(benchmark::State& state) {
   const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
-  std::string command = "find";
-  for (const auto& root : tree.skills.roots) command += " " + quoted(root);
-  command += " -maxdepth 8" + prune_expression() + " -iname SKILL.md -type f -print0 | xargs -0 sha256sum > /dev/null";
+  const std::string command = floor_command(tree.skills);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
