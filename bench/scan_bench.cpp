@@ -141,17 +141,7 @@ void BM_IndexHitFreshProcess(benchmark::State& state) {
 }
 
 void BM_Floor(benchmark::State& state) {
-  const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
-  const std::string command = floor_command(tree);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("the pipeline failed");
-      break;
-    }
-    state.SetIterationTime(seconds_since(start));
-  }
-  state.counters["skills"] = static_cast<double>(tree.skill_files);
+  time_floor(state, tree_for(static_cast<std::size_t>(state.range(0))));
 }
 
 int index_hit_child() {

@@ -1,11 +1,15 @@
 #include "skill_tree.h"
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include <benchmark/benchmark.h>
 
 #include "skills/custom_folders.h"
 #include "skills/tool_roots.h"
@@ -120,6 +124,19 @@ std::string floor_command(const SkillTree& tree) {
   command += " \\) -o -name target -o -name node_modules \\) -prune";
   command += " -o -iname SKILL.md -type f -print0 | xargs -0 -r sha256sum > /dev/null";
   return command;
+}
+
+void time_floor(benchmark::State& state, const SkillTree& tree) {
+  const std::string command = floor_command(tree);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the pipeline failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["skills"] = static_cast<double>(tree.skill_files);
 }
 
 }  // namespace corvantis::bench

@@ -11,6 +11,10 @@
 
 #include "skills/app_handle.h"
 
+namespace benchmark {
+class State;
+}
+
 namespace corvantis::bench {
 
 // Application folders under the generated home, as the shell would give them.
@@ -39,5 +43,8 @@ SkillTree generate_skill_tree(const std::filesystem::path& home, std::size_t ski
 // (depth 8, the ignored folder names pruned below each root, regular files
 // named SKILL.md in any case), each found file hashed by sha256sum.
 std::string floor_command(const SkillTree& tree);
+
+// Times that floor on `tree` as a benchmark with manual time.
+void time_floor(benchmark::State& state, const SkillTree& tree);
 
 }  // namespace corvantis::bench

@@ -83,22 +83,8 @@ const Tree& tree_for(std::size_t skills) {
   return it->second;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_FindSha256sumFloor(benchmark::State& state) {
-  const auto& tree = tree_for(static_cast<std::size_t>(state.range(0)));
-  const std::string command = floor_command(tree.skills);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("the pipeline failed");
-      break;
-    }
-    state.SetIterationTime(seconds_since(start));
-  }
-  state.counters["skills"] = static_cast<double>(tree.skills.skill_files);
+  time_floor(state, tree_for(static_cast<std::size_t>(state.range(0))).skills);
 }
 
 void BM_WatchSetup(benchmark::State& state) {

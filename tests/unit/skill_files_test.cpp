@@ -14,6 +14,7 @@
 #include "skills/scan_cache.h"
 #include "support/child_process.h"
 #include "support/fake_app.h"
+#include "support/pdf_home.h"
 #include "support/sync_recorder.h"
 #include "support/temp_home.h"
 #include "support/tree_snapshot.h"
@@ -25,20 +26,8 @@ namespace fs = std::filesystem;
 using testing::count_names_containing;
 using testing::snapshot;
 
-// A home with Claude Code's and the Global skills folders, one skill in each.
-struct Fixture {
-  testing::TempHome home;
-  testing::FakeApp app{home.path()};
-  fs::path claude = home.path() / ".claude/skills";
-  fs::path global = home.path() / ".agents/skills";
-
-  Fixture() {
-    home.write(".claude/skills/pdf/SKILL.md", "---\nname: pdf\n---\n");
-    home.write(".claude/skills/pdf/scripts/run.sh", "#!/bin/sh\n");
-    fs::create_directories(global);
-  }
+struct Fixture : testing::PdfHome {
   void folders(const std::vector<CustomFolder>& list) { ASSERT_TRUE(set_custom_folders(app, list).ok()); }
-  fs::path pdf() const { return claude / "pdf/SKILL.md"; }
   std::string text(const fs::path& p) const { return testing::snapshot(p.parent_path())[p.filename().string()]; }
 };
 
@@ -219,9 +208,13 @@ TEST(SkillFiles, ADuplicateKilledPartWayLeavesNoHalfSkill) {
   }
 
   for (const auto& skill : scan_skills(f.app)) {
-    if (skill.path.starts_with(f.global.string())) EXPECT_EQ(snapshot(f.global / "pdf"), whole) << skill.path;
+    if (skill.path.starts_with(f.global.string())) {
+      EXPECT_EQ(snapshot(f.global / "pdf"), whole) << skill.path;
+    }
   }
-  if (fs::exists(f.global / "pdf")) EXPECT_EQ(snapshot(f.global / "pdf"), whole) << "a half copy in place";
+  if (fs::exists(f.global / "pdf")) {
+    EXPECT_EQ(snapshot(f.global / "pdf"), whole) << "a half copy in place";
+  }
   const std::string again = outcome(move_skill(f.app, f.pdf(), "Global", Duplicate::Yes));
   EXPECT_TRUE(again == "ok" || again == "já existe em " + (f.global / "pdf").string()) << again;
   std::vector<std::string> names;

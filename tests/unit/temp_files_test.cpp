@@ -16,6 +16,7 @@
 #include "skills/skill_files.h"
 #include "skills/skill_listing.h"
 #include "support/fake_app.h"
+#include "support/pdf_home.h"
 #include "support/temp_home.h"
 #include "support/tree_snapshot.h"
 #include "support/zip_inspect.h"
@@ -114,19 +115,7 @@ TEST(TempFiles, SweepingRemovesOnlyTheTemporariesOfProcessesThatEnded) {
   EXPECT_TRUE(fs::exists(home.path() / "elsewhere/keep.txt"));
 }
 
-// A home whose Claude Code folder holds the skill pdf and an empty Global folder.
-struct Home {
-  testing::TempHome home;
-  testing::FakeApp app{home.path()};
-  fs::path claude = home.path() / ".claude/skills";
-  fs::path global = home.path() / ".agents/skills";
-
-  Home() {
-    home.write(".claude/skills/pdf/SKILL.md", "---\nname: pdf\n---\n");
-    home.write(".claude/skills/pdf/scripts/run.sh", "#!/bin/sh\n");
-    fs::create_directories(global);
-  }
-  fs::path pdf() const { return claude / "pdf/SKILL.md"; }
+struct Home : testing::PdfHome {
 
   // Leaves in `folder` what processes killed part-way leave: a save's file,
   // a ZIP copy's file and a half-built skill folder, once by a process that
