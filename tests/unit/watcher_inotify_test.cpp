@@ -58,7 +58,10 @@ struct InotifyWatcherTest : ::testing::Test {
   void settle(const fs::path& folder) {
     auto marker = folder / ("marker-" + std::to_string(++markers_));
     std::ofstream(marker) << "m";
-    ASSERT_TRUE(wait_until([&] { return log.saw(FsChange::FileCreated, marker); })) << marker;
+    // Both of the marker's events: its data can arrive a moment after its creation.
+    ASSERT_TRUE(wait_until([&] {
+      return log.saw(FsChange::FileCreated, marker) && log.saw(FsChange::DataChanged, marker);
+    })) << marker;
   }
 
  private:
